@@ -1,0 +1,143 @@
+#pragma once
+// Components live on game objects; behaviours are components with lifecycle callbacks.
+// Derive game classes from BehaviourOf<T> (or plain components from ComponentOf<T>): the
+// helper gives the deep copy used by instantiation and tells the scene which per-frame
+// callbacks T overrides, so objects without an update are never visited per frame.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Json.h"
+#include "engine/core/Object.h"
+
+namespace engine::core {
+
+class GameObject;
+class Transform;
+class SceneLoader;
+class Coroutine;
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component& other) : Object(other) {}
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    template <class T>
+    T* getComponent() const;
+
+    // Deep copy for instantiation; the copy is not attached yet.
+    virtual std::unique_ptr<Component> clone() const = 0;
+    // Type name used by scene files and messages (the registered name, else the C++ name).
+    std::string typeName() const;
+    // Reads the fields a scene file sets; called after every object of the scene exists,
+    // so references resolve.
+    virtual void deserialize(const Json& data, SceneLoader& loader) {}
+
+    virtual bool isBehaviour() const { return false; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Behaviour;
+    GameObject* gameObject_ = nullptr;
+};
+
+// Bits of the per-frame callbacks a behaviour overrides.
+enum CallbackBits : uint32_t {
+    kUpdate = 1u << 0,
+    kLateUpdate = 1u << 1,
+    kFixedUpdate = 1u << 2,
+};
+
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Enabled, and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Lifecycle. awake once (when the object is first active), onEnable/onDisable on every
+    // change of effective activity, start once before the first update.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    // Physics and visibility notifications; `other` is the other collider component.
+    virtual void onTriggerEnter(Component& other) {}
+    virtual void onCollisionEnter(Component& other) {}
+    virtual void onBecameVisible() {}
+    virtual void onBecameInvisible() {}
+    virtual void onApplicationFocus(bool focused) {}
+
+    virtual uint32_t callbackMask() const { return kUpdate | kLateUpdate | kFixedUpdate; }
+    bool isBehaviour() const override { return true; }
+
+    // Timed routines owned by this behaviour: they stop when it is destroyed or its object
+    // is deactivated.
+    void startCoroutine(Coroutine&& routine);
+    void stopAllCoroutines();
+    // Calls fn after firstDelay seconds, then every period seconds of game time, until this
+    // behaviour is destroyed. Each registration is its own schedule.
+    void invokeRepeating(std::function<void()> fn, float firstDelay, float period);
+    void cancelInvokes();
+
+    bool awoken() const { return awoken_; }
+    bool started() const { return started_; }
+
+private:
+    friend class Scene;
+    friend class GameObject;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;   // onEnable delivered and not yet matched by onDisable
+    bool startQueued_ = false;
+    int32_t listIndex_[3] = {-1, -1, -1};
+};
+
+template <class T, class Base = Component>
+class ComponentOf : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+};
+
+namespace detail {
+template <class T>
+constexpr uint32_t callbackMaskOf() {
+    uint32_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) m |= kUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Behaviour::*)()>) m |= kLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>) m |= kFixedUpdate;
+    return m;
+}
+}  // namespace detail
+
+template <class T, class Base = Behaviour>
+class BehaviourOf : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+    uint32_t callbackMask() const override { return detail::callbackMaskOf<T>(); }
+};
+
+}  // namespace engine::core

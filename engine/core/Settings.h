@@ -1,0 +1,33 @@
+#pragma once
+// The saved key-value settings (integers, floats, texts) in one JSON file,
+// $XDG_CONFIG_HOME/throng/settings.json by default or a folder given on the command line.
+// Every change is written at once and atomically (temp file, flush, rename), so a crash
+// mid-write leaves the previous file. A corrupt or unreadable file is reported once, kept
+// beside as "<file>.corrupt" and read as empty; the game never fails on it.
+
+#include <string>
+
+namespace engine::core {
+
+class Settings {
+public:
+    // Opens (or re-opens) the store in `dir`; empty means the default folder.
+    static void open(const std::string& dir = "");
+    static const std::string& filePath();
+
+    static int getInt(const std::string& key, int defaultValue = 0);
+    static float getFloat(const std::string& key, float defaultValue = 0.0f);
+    static std::string getString(const std::string& key, const std::string& defaultValue = "");
+    static void setInt(const std::string& key, int value);
+    static void setFloat(const std::string& key, float value);
+    static void setString(const std::string& key, const std::string& value);
+    static bool hasKey(const std::string& key);
+    static void deleteKey(const std::string& key);
+    static void deleteAll();
+    // Writes now; false (with one log line) if the folder cannot be written.
+    static bool save();
+
+    static std::string defaultDirectory();
+};
+
+}  // namespace engine::core

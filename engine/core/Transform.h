@@ -1,0 +1,64 @@
+#pragma once
+// Position, rotation and scale of a game object, relative to its parent, with world queries.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine::core {
+
+class Transform final : public ComponentOf<Transform> {
+public:
+    Transform() = default;
+    Transform(const Transform& other);
+
+    // Local (relative to the parent).
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = q; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
+    void setLocalEulerAngles(const Vec3& e) { localRotation_ = math::euler(e); }
+
+    // World.
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& p);
+    void setRotation(const Quat& q);
+    Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
+    void setEulerAngles(const Vec3& e) { setRotation(math::euler(e)); }
+    Vec3 forward() const { return math::forward(rotation()); }
+    Vec3 up() const { return math::up(rotation()); }
+    Vec3 right() const { return math::right(rotation()); }
+    Mat4 localToWorld() const;
+    Vec3 transformPoint(const Vec3& local) const;
+    // Rotates about the object's own axes by Euler angles in degrees.
+    void rotateSelf(const Vec3& eulerDeg) { localRotation_ = localRotation_ * math::euler(eulerDeg); }
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Transform* find(const std::string& childName) const;  // direct child by name
+    // This transform and every descendant whose object is active in the hierarchy, depth
+    // first in hierarchy order (an inactive object hides its whole subtree).
+    void collectActive(std::vector<Transform*>& out) const;
+    void collectAll(std::vector<Transform*>& out) const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine::core

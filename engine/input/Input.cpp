@@ -1,0 +1,116 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <array>
+
+namespace engine::input {
+namespace {
+
+enum class EventKind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Cancel };
+
+struct Event {
+    EventKind kind;
+    Key key = Key::Space;
+    int finger = 0;
+    Vec2 position{0, 0};
+};
+
+struct State {
+    std::array<bool, static_cast<size_t>(Key::Count)> held{};
+    std::array<bool, static_cast<size_t>(Key::Count)> down{};
+    std::array<bool, static_cast<size_t>(Key::Count)> up{};
+    std::vector<Touch> touches;
+    std::vector<Event> queue;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+size_t idx(Key k) { return static_cast<size_t>(k); }
+
+Touch* findTouch(int finger) {
+    for (auto& t : st().touches) {
+        if (t.fingerId == finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return &t;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Input::getKeyDown(Key k) { return k != Key::Count && st().down[idx(k)]; }
+bool Input::getKey(Key k) { return k != Key::Count && st().held[idx(k)]; }
+bool Input::getKeyUp(Key k) { return k != Key::Count && st().up[idx(k)]; }
+int Input::touchCount() { return static_cast<int>(st().touches.size()); }
+Touch Input::getTouch(int index) {
+    if (index < 0 || index >= touchCount()) return Touch{};
+    return st().touches[static_cast<size_t>(index)];
+}
+const std::vector<Touch>& Input::touches() { return st().touches; }
+
+void Input::keyDown(Key k) { st().queue.push_back({EventKind::KeyDown, k}); }
+void Input::keyUp(Key k) { st().queue.push_back({EventKind::KeyUp, k}); }
+void Input::touchDown(int f, Vec2 p) { st().queue.push_back({EventKind::TouchDown, Key::Space, f, p}); }
+void Input::touchMove(int f, Vec2 p) { st().queue.push_back({EventKind::TouchMove, Key::Space, f, p}); }
+void Input::touchUp(int f, Vec2 p) { st().queue.push_back({EventKind::TouchUp, Key::Space, f, p}); }
+void Input::cancelAllTouches() { st().queue.push_back({EventKind::Cancel}); }
+
+void Input::reset() { st() = State{}; }
+
+void Input::beginFrame() {
+    State& s = st();
+    s.down.fill(false);
+    s.up.fill(false);
+    // Touches that ended last frame are gone; the rest start as stationary.
+    s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
+                                   [](const Touch& t) {
+                                       return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                   }),
+                    s.touches.end());
+    for (auto& t : s.touches) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = Vec2(0, 0);
+    }
+    for (const Event& e : s.queue) {
+        switch (e.kind) {
+            case EventKind::KeyDown:
+                if (e.key == Key::Count) break;
+                if (!s.held[idx(e.key)]) s.down[idx(e.key)] = true;
+                s.held[idx(e.key)] = true;
+                break;
+            case EventKind::KeyUp:
+                if (e.key == Key::Count) break;
+                if (s.held[idx(e.key)]) s.up[idx(e.key)] = true;
+                s.held[idx(e.key)] = false;
+                break;
+            case EventKind::TouchDown:
+                if (Touch* t = findTouch(e.finger)) {
+                    t->position = e.position;
+                } else {
+                    s.touches.push_back(Touch{e.finger, e.position, Vec2(0, 0), TouchPhase::Began});
+                }
+                break;
+            case EventKind::TouchMove:
+                if (Touch* t = findTouch(e.finger)) {
+                    t->deltaPosition += e.position - t->position;
+                    t->position = e.position;
+                    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+                }
+                break;
+            case EventKind::TouchUp:
+                if (Touch* t = findTouch(e.finger)) {
+                    t->deltaPosition += e.position - t->position;
+                    t->position = e.position;
+                    t->phase = TouchPhase::Ended;
+                }
+                break;
+            case EventKind::Cancel:
+                for (auto& t : s.touches) t.phase = TouchPhase::Canceled;
+                break;
+        }
+    }
+    s.queue.clear();
+}
+
+}  // namespace engine::input

@@ -1,0 +1,55 @@
+#pragma once
+// Polled input: keys that went down this frame, held keys, touches (the mouse drives touch 0
+// on desktop) and the mouse. The platform layer or a bot feeds events at any time; the
+// InputSystem turns them into this frame's state at the input phase of the frame, so every
+// reader in the frame sees the same state.
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+
+namespace engine::input {
+
+using engine::core::Vec2;
+
+enum class Key { Space, UpArrow, DownArrow, LeftArrow, RightArrow, Q, E, Escape, Return, F11, P, Count };
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position{0, 0};       // pixels, origin bottom-left
+    Vec2 deltaPosition{0, 0};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    static bool getKeyDown(Key k);  // went down this frame
+    static bool getKey(Key k);      // held
+    static bool getKeyUp(Key k);
+
+    static int touchCount();
+    static Touch getTouch(int index);  // index out of range: a default touch
+    const static std::vector<Touch>& touches();
+
+    // Feeding. Positions in pixels from the bottom-left.
+    static void keyDown(Key k);
+    static void keyUp(Key k);
+    static void touchDown(int fingerId, Vec2 position);
+    static void touchMove(int fingerId, Vec2 position);
+    static void touchUp(int fingerId, Vec2 position);
+    static void cancelAllTouches();
+
+    static void reset();
+    // Applies the queued events: called by InputSystem at the input phase.
+    static void beginFrame();
+};
+
+class InputSystem : public engine::core::EngineSystem {
+public:
+    void onInput() override { Input::beginFrame(); }
+};
+
+}  // namespace engine::input
