@@ -21,7 +21,8 @@ function(throng_module target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${M_DEPS} ${M_LIBS})
   throng_warnings(${target})
-  set_property(GLOBAL APPEND PROPERTY THRONG_MODULES "${target}=${M_DIR}=${M_DEPS}")
+  string(JOIN " " _deps_str ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY THRONG_MODULES "${target}=${M_DIR}=${_deps_str}")
 endfunction()
 
 # The check runs as part of every build (target ALL): it reads each module's sources and

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneLoader.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine::core;
+
+namespace {
+
+class Counter : public BehaviourOf<Counter> {
+public:
+    static inline int staticCount = 0;  // statics outlive a reload
+    int speed = 0;
+    Ref<Transform> target;
+    Ref<Counter> other;
+    void awake() override { ++staticCount; }
+    void deserialize(const Json& j, SceneLoader& l) override {
+        l.get(j, "speed", speed);
+        l.get(j, "target", target);
+        l.get(j, "other", other);
+    }
+};
+
+class SceneLoadTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ComponentRegistry::add<Counter>("Counter");
+        Counter::staticCount = 0;
+    }
+    bool load(const Json& j, std::string& err) {
+        engine().registerSceneBuilder("S", [j](Scene& s, std::string& e) { return SceneLoader::build(s, j, e); });
+        return engine().loadSceneNow("S", err);
+    }
+};
+
+TEST_F(SceneLoadTest, ReferencesResolveInAnyOrder) {
+    Json j = Json::parse(R"({"objects": [
+        {"name": "A", "id": "a", "components": [{"type": "Counter", "speed": 4, "target": "#b", "other": "#b"}]},
+        {"name": "B", "id": "b", "position": [1, 2, 3], "components": [{"type": "Counter"}]}
+    ]})");
+    std::string err;
+    ASSERT_TRUE(load(j, err)) << err;
+    Counter* a = scene().find("A")->getComponent<Counter>();
+    EXPECT_EQ(a->speed, 4);
+    EXPECT_EQ(a->target->position(), Vec3(1, 2, 3));
+    EXPECT_EQ(a->other.get(), scene().find("B")->getComponent<Counter>());
+    EXPECT_EQ(Counter::staticCount, 2);
+}
+
+TEST_F(SceneLoadTest, MalformedDataNamesTheFault) {
+    struct Case {
+        const char* json;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "unknown component type \"Nope\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "speed": "fast"}]}]})", "must be a whole number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "target": "#missing"}]}]})", "unknown object \"missing\""},
+        {R"({"objects": [{"name": "A", "layer": 40}]})", "between 0 and 31"},
+        {R"({"objects": [{"id": "x"}, {"id": "x"}]})", "duplicate id"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(load(Json::parse(c.json), err)) << c.json;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+}
+
+TEST_F(SceneLoadTest, DeferredReloadKeepsSurvivorsAndStatics) {
+    Json j = Json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Counter"}]}]})");
+    std::string err;
+    ASSERT_TRUE(load(j, err));
+    GameObject& keeper = scene().createObject("keeper");
+    scene().dontDestroyOnLoad(keeper);
+    Ref<GameObject> oldA(scene().find("A"));
+    Ref<GameObject> keep(&keeper);
+    engine().advance(1.0);
+    SceneManager::loadScene("S");
+    EXPECT_TRUE(oldA);  // not before the end of the frame
+    frames(1);
+    EXPECT_FALSE(oldA);
+    EXPECT_TRUE(keep);
+    ASSERT_NE(scene().find("A"), nullptr);
+    EXPECT_EQ(Counter::staticCount, 2);
+    EXPECT_LT(Time::timeSinceLevelLoad(), 0.05f);
+    EXPECT_EQ(engine().scenesLoaded(), 2);
+}
+
+TEST_F(SceneLoadTest, LoadByBuildIndex) {
+    engine().registerSceneBuilder("Start", [](Scene& s, std::string&) {
+        s.createObject("first");
+        return true;
+    });
+    engine().registerSceneBuilder("Game", [](Scene& s, std::string&) {
+        s.createObject("second");
+        return true;
+    });
+    engine().setBuildList({"Start", "Game"});
+    SceneManager::loadScene(1);
+    frames(1);
+    EXPECT_EQ(SceneManager::activeSceneName(), "Game");
+    EXPECT_EQ(scene().buildIndex(), 1);
+    EXPECT_FALSE(engine().requestLoad(7));
+}
+
+}  // namespace
