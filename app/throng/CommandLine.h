@@ -1,0 +1,36 @@
+#pragma once
+// The command line of the throng executable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace throng {
+
+struct Options {
+    bool headless = false;
+    bool autoplay = false;
+    uint64_t seed = 1;
+    std::optional<double> duration;  // simulated seconds
+    std::optional<int> frames;
+    std::string logFile;
+    std::string prefsDir;
+    std::string screenshot;
+    std::string scene;  // empty: the first scene of the build list
+    std::string assetsDir = "assets";
+    int width = 1280;
+    int height = 720;
+    bool help = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    Options options;
+    std::string error;  // what was wrong, for the usage message
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace throng

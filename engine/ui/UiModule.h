@@ -1,0 +1,6 @@
+#pragma once
+// Registers the user-interface component types for scene files.
+
+namespace engine::ui {
+void registerUiComponents();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The scene-wide switch of the animation-instancing renderer: with UseInstancing on, all
+// characters of a material draw in one instanced call.
+
+#include "game/match/GX_Singleton.h"
+
+class AnimationInstancingMgr : public GX_Singleton<AnimationInstancingMgr> {
+public:
+    bool UseInstancing = false;
+
+    void lateUpdate() override;  // publishes the switch to the renderer
+};

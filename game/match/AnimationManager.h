@@ -1,0 +1,18 @@
+#pragma once
+// Loads the baked-animation bundle (clips baked into a texture) for the instancing renderer.
+
+#include <string>
+
+#include "engine/core/Coroutine.h"
+#include "game/match/GX_Singleton.h"
+
+class AnimationManager : public GX_Singleton<AnimationManager> {
+public:
+    // A timed routine for the caller to start: reads and checks the bundle, then hands it to
+    // the renderer. A missing or broken file logs one line and the game goes on without it.
+    engine::core::Coroutine LoadAnimationAssetBundle(std::string path);
+    bool loaded() const { return loaded_; }
+
+private:
+    bool loaded_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The match manager: owns the group records, the templates and tunables of the match and the
+// two static match flags; prepares the scene, starts the match, keeps the pedestrians topped
+// up, ranks the groups twice a second, and ends the match by one of three stop routes.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "game/match/GX_GroupData.h"
+
+class GX_PlayerController;
+class GX_CamFollower;
+
+class GX_GameManager : public engine::core::BehaviourOf<GX_GameManager> {
+public:
+    engine::core::Ref<engine::core::GameObject> FollowerTemplate;
+    engine::core::Ref<engine::core::GameObject> LeaderTemplate;
+    std::vector<GroupRef> data;
+    engine::core::Ref<GX_PlayerController> playerInstance;
+    int globalFollowersLimit = 500;
+    int startingPeopleCount = 100;
+    int leaderCount = 10;
+    static inline engine::core::Ref<GX_GameManager> Instance;
+    engine::core::Ref<engine::render::Material> followerMaterial;
+    engine::core::Ref<GX_CamFollower> camScript;
+    static inline bool isGameEnded = false;
+    static inline bool isGameStarted = false;
+    engine::core::Ref<engine::render::Material> fillMaterial;
+    std::vector<engine::core::Ref<engine::core::GameObject>> objList;
+
+    // Live standings.
+    float lastTimeCheckAllDead = 0;
+    std::vector<GroupRef> sortedDataForUI;
+    std::vector<GroupRef> onScreenTopLeaderList;
+
+    void StartGame();
+    void CreateFollowers();
+    void StopGameByTimeOut();
+    void StopGameByPlayerDead();
+    void stopGameByLead();
+    std::vector<GroupRef> getFinalRakings() const;
+
+    // The player's record (index 0), or nullptr when the scene set no records.
+    GX_GroupData* playerRecord() const { return data.empty() ? nullptr : data[0].get(); }
+
+    void awake() override;
+    void onEnable() override;
+    void update() override;
+    void fixedUpdate() override;
+    void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
+
+    // Ranking order: GroupCount largest first; at equal counts the later record first.
+    static std::vector<GroupRef> ranked(std::vector<GroupRef> records);
+
+private:
+    void standingsCheck();
+    void validateScene();
+    bool validated_ = false;
+};

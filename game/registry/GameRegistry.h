@@ -1,0 +1,25 @@
+#pragma once
+// The game's entry points for the executable: component types, engine systems, the autoplay
+// bot and the game's part of the run summary.
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Json.h"
+
+namespace game {
+
+void registerComponents();
+void installEngineSystems(engine::core::Engine& engine, int screenWidth, int screenHeight);
+
+class AutoplayBot {
+public:
+    virtual ~AutoplayBot() = default;
+    virtual void beforeFrame(double simulatedSeconds) = 0;
+    virtual bool finished() const = 0;  // the match is over
+};
+std::unique_ptr<AutoplayBot> makeAutoplayBot();
+
+void fillSummary(engine::core::Json& summary);
+
+}  // namespace game
