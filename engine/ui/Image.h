@@ -12,6 +12,7 @@ class Image : public engine::core::BehaviourOf<Image> {
 public:
     std::string sprite;
     engine::core::Color color{1, 1, 1, 1};
+    bool raycastTarget = true;  // receives pointer events
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 };

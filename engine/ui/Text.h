@@ -15,6 +15,7 @@ class Text : public engine::core::BehaviourOf<Text> {
 public:
     std::string text;
     engine::core::Color color{1, 1, 1, 1};
+    bool raycastTarget = false;  // receives pointer events
     int fontSize = 28;
     bool bold = true;
     TextAlign alignment = TextAlign::MiddleCenter;

@@ -6,7 +6,7 @@
 #include "game/match/AnimationInstancingMgr.h"
 #include "game/match/AnimationManager.h"
 
-void AnimationInstancingMgr::lateUpdate() { engine::render::InstancingSettings::setInstancedDrawing(UseInstancing); }
+void AnimationInstancingMgr::lateUpdate() { engine::render::InstancingSettings::setEnabled(UseInstancing); }
 
 engine::core::Coroutine AnimationManager::LoadAnimationAssetBundle(std::string path) {
     // Give the first frame to the scene; the bundle is read right after it.

@@ -37,7 +37,6 @@ def city_objects(rng, with_components):
     ground = {"name": "Ground", "id": "ground", "layer": 8, "position": [0, 0, 0], "components": []}
     if with_components:
         ground["components"] += [
-            {"type": "BoxCollider", "center": [0, -0.5, 0], "size": [2 * HALF + 20, 1, 2 * HALF + 20]},
             {"type": "NavMeshSurface", "size": [2 * HALF + 4, 2 * HALF + 4]},
             {"type": "MeshRenderer", "mesh": "ground", "material": "$mat_ground",
              "boundsSize": [2 * HALF + 20, 0.1, 2 * HALF + 20]},
@@ -88,6 +87,201 @@ def city_objects(rng, with_components):
     return objs
 
 
+GROUPS = [
+    # name, colour
+    ("You", [0.10, 0.45, 1.00, 1]),
+    ("Crimson", [0.93, 0.16, 0.22, 1]),
+    ("Lime", [0.45, 0.85, 0.12, 1]),
+    ("Sunny", [1.00, 0.80, 0.08, 1]),
+    ("Violet", [0.58, 0.28, 0.92, 1]),
+    ("Tangerine", [1.00, 0.50, 0.05, 1]),
+    ("Aqua", [0.05, 0.80, 0.85, 1]),
+    ("Bubblegum", [1.00, 0.40, 0.72, 1]),
+    ("Forest", [0.10, 0.55, 0.30, 1]),
+    ("Coral", [1.00, 0.50, 0.42, 1]),
+]
+
+LAYER_GROUND = 8
+LAYER_NEUTRAL = 9
+LAYER_GROUP0 = 10          # groups use layers 10..19
+LAYER_LEADERS = 20
+LAYER_SCAN = 21
+LAYER_PLAYER = 22
+LAYER_UI = 5
+
+
+def materials():
+    mats = [{"id": "mat_ground", "type": "Material", "name": "Ground", "color": [0.78, 0.80, 0.83, 1]},
+            {"id": "mat_building", "type": "Material", "name": "Building", "shader": "Transparent",
+             "color": [1, 1, 1, 1]},
+            {"id": "mat_node", "type": "Material", "name": "Node", "color": [0.6, 0.6, 0.65, 1]},
+            {"id": "mat_neutral", "type": "Material", "name": "Neutral", "color": [0.62, 0.64, 0.68, 1]},
+            {"id": "mat_fill", "type": "Material", "name": "Fill", "color": [0.20, 0.20, 0.25, 1]},
+            {"id": "mat_crown", "type": "Material", "name": "Crown", "color": [1.0, 0.84, 0.0, 1]}]
+    for i, (name, col) in enumerate(GROUPS):
+        mats.append({"id": "mat_group%d" % i, "type": "Material", "name": name, "color": col})
+    return mats
+
+
+def character_parts(prefix, anim_id):
+    """Renderer, animator and animation driver shared by every character."""
+    return [
+        {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"},
+        {"type": "Animator"},
+        {"type": "GX_AnimationController", "thisAnimator": "#" + anim_id},
+    ]
+
+
+def crown(prefix):
+    return {"name": "Crown", "id": prefix + "_crown", "position": [0, 2.3, 0],
+            "components": [{"type": "MeshRenderer", "mesh": "crown", "material": "$mat_crown",
+                            "boundsSize": [0.8, 0.5, 0.8]}]}
+
+
+def follower_template():
+    return {
+        "name": "Follower", "id": "tpl_follower", "tag": "Followers", "layer": LAYER_NEUTRAL,
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True},
+            {"type": "SphereCollider", "isTrigger": True, "radius": 0.45, "center": [0, 0.9, 0]},
+            {"type": "NavMeshAgent", "speed": 4, "acceleration": 4, "angularSpeed": 360, "radius": 0.35},
+        ] + character_parts("f", "tpl_follower") + [
+            {"type": "GX_ParticleController", "particle": "#tpl_follower_burst",
+             "ember": "#tpl_follower_ember", "smoke": "#tpl_follower_smoke"},
+            {"type": "GX_Follower", "thisAnimator": "#tpl_follower", "particle": "#tpl_follower",
+             "walkingSpeed": 4, "walkingAccel": 4},
+            {"type": "GX_FollowAgentAuthoring"},
+            {"type": "GX_OnScreenObjsCount"},
+        ],
+        "children": [
+            {"name": "Burst", "id": "tpl_follower_burst", "position": [0, 1, 0],
+             "components": [{"type": "ParticleSystem", "burstCount": 14, "startSpeed": 4, "startLifetime": 0.6,
+                             "startSize": 0.35}],
+             "children": [
+                 {"name": "Ember", "id": "tpl_follower_ember",
+                  "components": [{"type": "ParticleSystem", "burstCount": 8, "startSpeed": 6,
+                                  "startLifetime": 0.4, "startSize": 0.15}]},
+                 {"name": "Smoke", "id": "tpl_follower_smoke",
+                  "components": [{"type": "ParticleSystem", "burstCount": 6, "startSpeed": 1.5,
+                                  "startLifetime": 0.9, "startSize": 0.6}]},
+             ]},
+        ],
+    }
+
+
+def leader_template():
+    return {
+        "name": "Leader", "id": "tpl_leader", "tag": "Leader", "layer": LAYER_LEADERS,
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True},
+            {"type": "SphereCollider", "isTrigger": True, "radius": 0.6, "center": [0, 0.9, 0]},
+            {"type": "NavMeshAgent", "speed": 6, "acceleration": 8, "angularSpeed": 540, "radius": 0.4},
+        ] + character_parts("l", "tpl_leader") + [
+            {"type": "GX_Leader", "followingSpeed": 6, "followingAccel": 8, "scanTrigger": "#tpl_leader_scan",
+             "gxAnimationController": "#tpl_leader"},
+            {"type": "GX_OnScreenLeader", "leaderScript": "#tpl_leader"},
+        ],
+        "children": [
+            {"name": "Scan", "id": "tpl_leader_scan", "layer": LAYER_SCAN, "scale": [1, 1, 1],
+             "components": [
+                 {"type": "Rigidbody", "isKinematic": True},
+                 {"type": "SphereCollider", "isTrigger": True, "radius": 1.0},
+                 {"type": "GX_TriggerSearch", "scanArea": 5},
+             ]},
+            crown("tpl_leader"),
+        ],
+    }
+
+
+def player():
+    return {
+        "name": "Player", "id": "player", "tag": "Player", "layer": LAYER_PLAYER, "position": [0, 0, -112],
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True},
+            {"type": "SphereCollider", "isTrigger": True, "radius": 0.6, "center": [0, 0.9, 0]},
+            {"type": "CharacterController", "radius": 0.4, "height": 1.8},
+        ] + character_parts("p", "player") + [
+            {"type": "GX_PlayerMovement", "speed": 6},
+            {"type": "GX_PlayerController", "thisAnim": "#player", "movementScript": "#player"},
+        ],
+        "children": [crown("player")],
+    }
+
+
+def labels():
+    out = []
+    for i in range(len(GROUPS)):
+        lid = "label%d" % i
+        out.append({
+            "name": "Label %d" % i, "id": lid, "layer": LAYER_UI,
+            "components": [
+                {"type": "GX_Indicator", "onScreenText": "#%s_count" % lid, "onScreenName": "#%s_name" % lid,
+                 "locationIndicator": "#%s" % lid, "imageRenders": ["#%s_badge" % lid]},
+                {"type": "GX_LocationIndicator", "enabled": False, "UiStational": "#%s_part" % lid,
+                 "UiRotational": "#%s_arrow" % lid, "offScreenPositionOffset": 0.92},
+            ],
+            "children": [
+                {"name": "Part", "id": "%s_part" % lid, "layer": LAYER_UI, "children": [
+                    {"name": "Badge", "id": "%s_badge" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "Image", "sprite": "badge"}]},
+                    {"name": "Count", "id": "%s_count" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "Text", "text": "1", "fontSize": 30, "color": [1, 1, 1, 1]}]},
+                    {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI, "position": [0, 28, 0],
+                     "components": [{"type": "Text", "text": "", "fontSize": 22}]},
+                ]},
+                {"name": "Arrow", "id": "%s_arrow" % lid, "layer": LAYER_UI,
+                 "components": [{"type": "Image", "sprite": "arrow"}]},
+            ],
+        })
+    return out
+
+
+def manager():
+    data = []
+    for i, (name, col) in enumerate(GROUPS):
+        rec = {"LeaderName": name, "leaderMaterial": "$mat_group%d" % i, "groupId": i,
+               "PhysicsLayerID": LAYER_GROUP0 + i, "groupColor": col}
+        if i == 0:
+            rec["groupLeader"] = "#player"
+        data.append(rec)
+    ignore = [[LAYER_NEUTRAL, LAYER_NEUTRAL], [LAYER_SCAN, LAYER_SCAN], [LAYER_SCAN, LAYER_LEADERS],
+              [LAYER_SCAN, LAYER_PLAYER], [LAYER_LEADERS, LAYER_LEADERS]]
+    ignore += [[LAYER_GROUP0 + i, LAYER_GROUP0 + i] for i in range(len(GROUPS))]
+    # Buildings (layer 0) only stop the player's character controller.
+    ignore += [[0, l] for l in range(LAYER_NEUTRAL, LAYER_SCAN + 1)]
+    return [
+        {"name": "GameManager", "id": "manager", "components": [
+            {"type": "GX_GameManager", "FollowerTemplate": "#tpl_follower", "LeaderTemplate": "#tpl_leader",
+             "data": data, "globalFollowersLimit": 500, "startingPeopleCount": 100, "leaderCount": len(GROUPS),
+             "followerMaterial": "$mat_neutral", "camScript": "#camera", "fillMaterial": "$mat_fill"},
+            {"type": "PhysicsSettings", "ignoreLayerCollisions": ignore},
+        ]},
+        {"name": "Timer", "id": "timer", "components": [
+            {"type": "GX_GameTimer", "timeText": "#timer", "targetTime": 60},
+            {"type": "Text", "text": "01:00"},
+        ]},
+    ]
+
+
+def camera():
+    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [0, 14, -133],
+            "rotation": [33.69, 0, 0],
+            "components": [
+                {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
+                {"type": "GX_CamFollower", "remapDistance": [14, 34]},
+            ]}
+
+
+def game_scene():
+    rng = random.Random(7)
+    return {
+        "name": "Game",
+        "assets": materials(),
+        "templates": [follower_template(), leader_template()],
+        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + labels(),
+    }
+
+
 def write(name, scene):
     os.makedirs(OUT, exist_ok=True)
     path = os.path.join(OUT, name + ".json")
@@ -99,6 +293,7 @@ def write(name, scene):
 
 def main():
     write("City", {"name": "City", "objects": city_objects(random.Random(7), with_components=False)})
+    write("Game", game_scene())
 
 
 if __name__ == "__main__":
