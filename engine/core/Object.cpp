@@ -10,9 +10,11 @@ struct Registry {
     uint64_t nextId = 1;
 };
 
+// Never destroyed: objects still alive while statics are torn down at exit unregister
+// themselves, so the table must outlive every other static.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry();
+    return *r;
 }
 
 }  // namespace

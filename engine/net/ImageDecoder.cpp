@@ -1,0 +1,85 @@
+#include "engine/net/ImageDecoder.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace engine::net {
+namespace {
+
+// PNG header size read directly: stb refuses very large PNG headers without saying why.
+bool pngSize(std::span<const uint8_t> b, int64_t& w, int64_t& h) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 24 || std::memcmp(b.data(), sig, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](size_t at) {
+        return (int64_t(b[at]) << 24) | (int64_t(b[at + 1]) << 16) | (int64_t(b[at + 2]) << 8) | int64_t(b[at + 3]);
+    };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+std::string tooLarge(int64_t w, int64_t h, const ImageLimits& limits) {
+    return "The picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, beyond the limit of " +
+           std::to_string(limits.maxWidth) + "x" + std::to_string(limits.maxHeight) + ".";
+}
+
+bool fits(int64_t w, int64_t h, const ImageLimits& limits) {
+    return w > 0 && h > 0 && w <= limits.maxWidth && h <= limits.maxHeight && w * h <= limits.maxPixels;
+}
+
+}  // namespace
+
+bool ImageDecoder::probe(std::span<const uint8_t> bytes, int& width, int& height) {
+    width = height = 0;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return false;
+    int comp = 0;
+    return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &comp) == 1;
+}
+
+ImageDecodeResult ImageDecoder::decode(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+    ImageDecodeResult r;
+    if (bytes.empty()) {
+        r.error = "The picture is empty.";
+        return r;
+    }
+    if (bytes.size() > limits.maxBytes || bytes.size() > static_cast<size_t>(INT_MAX)) {
+        r.error = "The picture is larger than " + std::to_string(limits.maxBytes) + " bytes.";
+        return r;
+    }
+    int64_t pw = 0, ph = 0;
+    if (pngSize(bytes, pw, ph) && !fits(pw, ph, limits)) {
+        r.error = tooLarge(pw, ph, limits);
+        return r;
+    }
+    int w = 0, h = 0;
+    if (!probe(bytes, w, h)) {
+        r.error = "The data is not a picture in a known format.";
+        return r;
+    }
+    if (!fits(w, h, limits)) {
+        r.error = tooLarge(w, h, limits);
+        return r;
+    }
+    int dw = 0, dh = 0, comp = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &dw, &dh, &comp, 4);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        r.error = std::string("The picture could not be decoded (") + (why ? why : "unknown reason") + ").";
+        return r;
+    }
+    if (dw != w || dh != h) {
+        stbi_image_free(data);
+        r.error = "The picture's header and its data disagree on its size.";
+        return r;
+    }
+    r.image.width = dw;
+    r.image.height = dh;
+    r.image.pixels.assign(data, data + static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+    stbi_image_free(data);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace engine::net

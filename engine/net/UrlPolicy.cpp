@@ -1,0 +1,133 @@
+#include "engine/net/UrlPolicy.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace engine::net {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string part(CURLU* u, CURLUPart which) {
+    char* out = nullptr;
+    std::string result;
+    if (curl_url_get(u, which, &out, 0) == CURLUE_OK && out) result = out;
+    curl_free(out);
+    return result;
+}
+
+}  // namespace
+
+std::string UrlCheck::origin() const { return scheme + "://" + host + ":" + std::to_string(port); }
+
+bool UrlPolicy::isLoopbackAddress(std::string_view numericIp) {
+    std::string ip(numericIp);
+    if (ip.size() > 2 && ip.front() == '[' && ip.back() == ']') ip = ip.substr(1, ip.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, ip.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, ip.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+bool UrlPolicy::isLoopbackHost(std::string_view host) {
+    std::string h = lower(std::string(host));
+    if (h == "localhost") return true;
+    return isLoopbackAddress(h);
+}
+
+UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
+    UrlCheck c;
+    if (url.empty() || url.size() > 8192) {
+        c.reason = url.empty() ? "The address is empty." : "The address is too long.";
+        return c;
+    }
+    for (unsigned char ch : url) {
+        if (ch <= 0x20 || ch == 0x7f) {
+            c.reason = "The address contains spaces or control characters.";
+            return c;
+        }
+    }
+    CURLU* u = curl_url();
+    std::string text(url);
+    CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (rc != CURLUE_OK) {
+        curl_url_cleanup(u);
+        c.reason = std::string("The address is not a valid URL (") + curl_url_strerror(rc) + ").";
+        return c;
+    }
+    c.scheme = lower(part(u, CURLUPART_SCHEME));
+    c.host = lower(part(u, CURLUPART_HOST));
+    std::string port = part(u, CURLUPART_PORT);
+    curl_url_cleanup(u);
+    if (c.scheme == "https") {
+        c.port = port.empty() ? 443 : std::atol(port.c_str());
+    } else {
+        c.port = port.empty() ? 80 : std::atol(port.c_str());
+    }
+    if (c.scheme != "https" && c.scheme != "http") {
+        c.reason = "The scheme '" + c.scheme + "' is refused; only https addresses may be downloaded.";
+        return c;
+    }
+    if (c.host.empty()) {
+        c.reason = "The address has no host.";
+        return c;
+    }
+    if (c.scheme == "https") {
+        c.allowed = true;
+    } else if (c.scheme == "http") {
+        if (!allowLoopbackHttp) {
+            c.reason = "Plain http is refused; only https addresses may be downloaded.";
+        } else if (!isLoopbackHost(c.host)) {
+            c.reason = "Plain http is allowed only to loopback addresses, not to " + c.host + ".";
+        } else {
+            c.allowed = true;
+        }
+    }
+    return c;
+}
+
+std::string UrlPolicy::redact(std::string_view url) {
+    CURLU* u = curl_url();
+    std::string text(url);
+    std::string out = "(invalid address)";
+    if (curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        out = lower(part(u, CURLUPART_SCHEME)) + "://" + lower(part(u, CURLUPART_HOST));
+        std::string port = part(u, CURLUPART_PORT);
+        if (!port.empty()) out += ":" + port;
+        out += "/...";
+    }
+    curl_url_cleanup(u);
+    return out;
+}
+
+std::string UrlPolicy::encodeComponent(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace engine::net

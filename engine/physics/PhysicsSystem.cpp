@@ -1,0 +1,302 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine::physics {
+
+using engine::core::Behaviour;
+using engine::core::GameObject;
+using engine::core::Quat;
+using engine::core::Ref;
+using engine::core::Transform;
+
+namespace {
+
+std::vector<PhysicsSystem*>& liveSystems() {
+    static std::vector<PhysicsSystem*> systems;
+    return systems;
+}
+
+uint64_t& systemCounter() {
+    static uint64_t id = 0;
+    return id;
+}
+
+uint64_t nextSystemId() { return ++systemCounter(); }
+
+// Yaw in degrees of a rotation's forward axis about world up (its right axis when it looks
+// straight up or down).
+float yawOf(const Quat& q) {
+    const Vec3 f = q * Vec3(0, 0, 1);
+    if (f.x * f.x + f.z * f.z > 1e-8f) return std::atan2(f.x, f.z) * engine::core::kRad2Deg;
+    const Vec3 r = q * Vec3(1, 0, 0);
+    return std::atan2(-r.z, r.x) * engine::core::kRad2Deg;
+}
+
+// Degenerate scales give tiny bodies rather than refused ones.
+constexpr float kMinExtent = 1e-4f;
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(PhysicsWorldSettings settings) : world_(settings), id_(nextSystemId()) {
+    liveSystems().push_back(this);
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    for (Collider* c : colliders_) {
+        c->body_ = {};
+        c->systemId_ = 0;
+    }
+    auto& live = liveSystems();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+PhysicsSystem* PhysicsSystem::current() {
+    auto& live = liveSystems();
+    return live.empty() ? nullptr : live.back();
+}
+
+uint64_t PhysicsSystem::lastId() { return systemCounter(); }
+
+PhysicsSystem* PhysicsSystem::byId(uint64_t id) {
+    if (id == 0) return nullptr;
+    for (PhysicsSystem* s : liveSystems())
+        if (s->id_ == id) return s;
+    return nullptr;
+}
+
+PhysicsSystem& PhysicsSystem::install(engine::core::Engine& engine) {
+    PhysicsSystem* s = engine.system<PhysicsSystem>();
+    if (!s) s = &engine.addSystem<PhysicsSystem>();
+    for (Collider* c : engine.scene().findObjectsOfType<Collider>())
+        if (c->isActiveAndEnabled() && c->awoken()) s->add(*c);
+    return *s;
+}
+
+bool PhysicsSystem::owns(const Collider& c) const { return c.systemId_ == id_ && world_.isValid(c.body_); }
+
+Collider* PhysicsSystem::colliderOf(BodyHandle h) const {
+    if (!world_.isValid(h) || h.index >= byBody_.size()) return nullptr;
+    Collider* c = byBody_[h.index];
+    return c && c->body_ == h ? c : nullptr;
+}
+
+Rigidbody* PhysicsSystem::rigidbodyOf(const Collider& c, const Rigidbody* leaving) {
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        Rigidbody* rb = t->gameObject().getComponent<Rigidbody>();
+        if (rb && rb != leaving && rb->enabled()) return rb;
+    }
+    return nullptr;
+}
+
+BodyMotion PhysicsSystem::motionOf(const Collider& c, const Rigidbody* leaving) {
+    if (c.shape() == Collider::Shape::Controller || rigidbodyOf(c, leaving)) return BodyMotion::Dynamic;
+    return BodyMotion::Static;
+}
+
+uint64_t PhysicsSystem::ownerOf(const Collider& c, const Rigidbody* leaving) {
+    // Colliders moved by one Rigidbody are one body to everything else: they never meet each
+    // other and a controller passes through its own.
+    if (Rigidbody* rb = rigidbodyOf(c, leaving)) return rb->gameObject().instanceId();
+    return c.gameObject().instanceId();
+}
+
+PhysicsSystem::Geometry PhysicsSystem::geometryOf(const Collider& c) {
+    const Transform& t = c.transform();
+    const Vec3 scale = t.lossyScale();
+    const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    const bool needRotation = c.shape() == Collider::Shape::Box || c.center() != Vec3(0);
+    const Quat rot = needRotation ? t.rotation() : Quat(1, 0, 0, 0);
+    const Vec3 centre = t.position() + (needRotation ? rot * (c.center() * scale) : Vec3(0));
+    Geometry g{};
+    g.x = centre.x;
+    g.z = centre.z;
+    if (c.shape() == Collider::Shape::Box) {
+        const Vec3 size = glm::abs(c.size_) * absScale;
+        g.yaw = yawOf(rot);
+        g.sizeX = std::max(size.x, kMinExtent);
+        g.sizeZ = std::max(size.z, kMinExtent);
+        g.height = size.y;
+        g.baseY = centre.y - size.y * 0.5f;
+        return g;
+    }
+    g.radius = std::max(std::fabs(c.radius_) * std::max(absScale.x, absScale.z), kMinExtent);
+    g.height = c.shape() == Collider::Shape::Sphere ? 2 * g.radius
+                                                    : std::max(std::fabs(c.height_) * absScale.y, 2 * g.radius);
+    g.baseY = centre.y - g.height * 0.5f;
+    return g;
+}
+
+void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
+    if (c.systemId_ != 0) {
+        if (owns(c)) return;
+        // Still listed by another (older) system, or its body is gone: start clean.
+        if (PhysicsSystem* s = byId(c.systemId_)) s->remove(c);
+        c.body_ = {};
+        c.systemId_ = 0;
+    }
+    const GameObject& go = c.gameObject();
+    const Geometry g = geometryOf(c);
+    BodyDesc d;
+    d.shape = c.shape() == Collider::Shape::Box ? ShapeKind::Box : ShapeKind::Circle;
+    d.motion = motionOf(c, leaving);
+    d.x = g.x;
+    d.z = g.z;
+    d.yaw = g.yaw;
+    d.baseY = g.baseY;
+    d.height = g.height;
+    d.radius = g.radius > 0 ? g.radius : 0.5f;
+    d.sizeX = g.sizeX > 0 ? g.sizeX : 1;
+    d.sizeZ = g.sizeZ > 0 ? g.sizeZ : 1;
+    d.trigger = c.isTrigger() && c.shape() != Collider::Shape::Controller;
+    d.layer = go.layer();
+    d.userValue = ownerOf(c, leaving);
+    const BodyHandle h = world_.createBody(d);
+    if (h.isNull()) {
+        engine::core::Debug::logError("PhysicsSystem: collider on \"" + go.name() + "\" could not join the world");
+        return;
+    }
+    c.body_ = h;
+    c.systemId_ = id_;
+    c.listIndex_ = static_cast<uint32_t>(colliders_.size());
+    colliders_.push_back(&c);
+    if (byBody_.size() <= h.index) byBody_.resize(h.index + 1, nullptr);
+    byBody_[h.index] = &c;
+    c.pushed_ = {g.x, g.z, g.yaw, g.baseY, g.height, g.radius, g.sizeX, g.sizeZ, d.layer, d.trigger, d.motion,
+                 d.userValue};
+}
+
+void PhysicsSystem::remove(Collider& c) {
+    if (c.systemId_ != id_) return;
+    if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c) {
+        Collider* last = colliders_.back();
+        colliders_[c.listIndex_] = last;
+        last->listIndex_ = c.listIndex_;
+        colliders_.pop_back();
+    }
+    if (c.body_.index < byBody_.size() && byBody_[c.body_.index] == &c) byBody_[c.body_.index] = nullptr;
+    world_.destroyBody(c.body_);
+    c.body_ = {};
+    c.systemId_ = 0;
+}
+
+void PhysicsSystem::sync(Collider& c) {
+    if (!owns(c)) return;
+    Collider::Pushed& p = c.pushed_;
+    const int layer = c.gameObject().layer();
+    if (layer != p.layer) {
+        world_.setLayer(c.body_, layer);
+        p.layer = layer;
+    }
+    const Geometry g = geometryOf(c);
+    if (g.x != p.x || g.z != p.z || g.yaw != p.yaw) {
+        world_.setPose(c.body_, g.x, g.z, g.yaw);
+        p.x = g.x;
+        p.z = g.z;
+        p.yaw = g.yaw;
+    }
+    if (g.baseY != p.baseY || g.height != p.height) {
+        world_.setVertical(c.body_, g.baseY, g.height);
+        p.baseY = g.baseY;
+        p.height = g.height;
+    }
+    if (c.shape() == Collider::Shape::Box) {
+        if (g.sizeX != p.sizeX || g.sizeZ != p.sizeZ) {
+            world_.setBoxSize(c.body_, g.sizeX, g.sizeZ);
+            p.sizeX = g.sizeX;
+            p.sizeZ = g.sizeZ;
+        }
+    } else if (g.radius != p.radius) {
+        world_.setRadius(c.body_, g.radius);
+        p.radius = g.radius;
+    }
+}
+
+void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leaving) {
+    std::vector<Collider*> affected;
+    object.getComponentsInChildren(affected);
+    for (Collider* c : affected) {
+        if (!owns(*c)) continue;
+        if (motionOf(*c, leaving) == c->pushed_.motion && ownerOf(*c, leaving) == c->pushed_.owner) continue;
+        remove(*c);
+        add(*c, leaving);
+    }
+}
+
+void PhysicsSystem::onFixedStep(float dt) {
+    // A changed trigger flag means a new body; the rest is posed in place.
+    remake_.clear();
+    for (Collider* c : colliders_) {
+        const bool trigger = c->isTrigger() && c->shape() != Collider::Shape::Controller;
+        if (trigger != c->pushed_.trigger) {
+            remake_.push_back(c);
+            continue;
+        }
+        sync(*c);
+    }
+    for (Collider* c : remake_) {
+        remove(*c);
+        add(*c);
+    }
+
+    world_.step(dt);
+    world_.dispatchEvents([this](const ContactEvent& e) {
+        Collider* a = colliderOf(e.a);
+        Collider* b = colliderOf(e.b);
+        if (!a || !b) return;
+        const Ref<Collider> ra(a), rb(b);
+        deliver(e.kind, a, b);
+        if (ra && rb) deliver(e.kind, rb.get(), ra.get());
+    });
+}
+
+bool PhysicsSystem::alive(const Collider* c) const {
+    return c && owns(*c) && !c->gameObject().isDestroyed() && c->gameObject().activeInHierarchy();
+}
+
+void PhysicsSystem::deliver(ContactKind kind, Collider* self, Collider* other) {
+    const Ref<Collider> selfRef(self), otherRef(other);
+    if (!alive(self) || !alive(other)) return;
+    // Behaviours are collected first: a callback may add or remove components.
+    receivers_.clear();
+    for (const auto& comp : self->gameObject().components())
+        if (comp->isBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(comp.get()));
+    for (size_t i = 0; i < receivers_.size(); ++i) {
+        if (!selfRef || !otherRef || !alive(selfRef.get()) || !alive(otherRef.get())) return;
+        Behaviour* b = receivers_[i].get();
+        if (!b || !b->isActiveAndEnabled()) continue;
+        if (kind == ContactKind::TriggerEnter)
+            b->onTriggerEnter(*otherRef.get());
+        else
+            b->onCollisionEnter(*otherRef.get());
+    }
+}
+
+void PhysicsSystem::onSceneUnloading() {
+    for (size_t i = colliders_.size(); i-- > 0;) {
+        Collider* c = colliders_[i];
+        if (!c->gameObject().isPersistent()) remove(*c);
+    }
+}
+
+bool PhysicsSystem::raycast(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t layerMask,
+                            RaycastHit& hit) const {
+    const auto found = world_.raycast(origin, dir, maxDistance, layerMask, queriesHitTriggers_);
+    Collider* c = found ? colliderOf(found->body) : nullptr;
+    if (!c) return false;
+    hit.collider = c;
+    hit.point = found->point;
+    hit.normal = found->normal;
+    hit.distance = found->distance;
+    return true;
+}
+
+}  // namespace engine::physics

@@ -1,0 +1,69 @@
+#include "engine/render/AnimatorSystem.h"
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/render/Animator.h"
+
+namespace engine::render {
+
+namespace {
+
+float wrapTime(float t, float length, bool loop) {
+    if (length <= 0) return 0;
+    if (!loop) return t < length ? t : length;
+    if (t >= length) t = std::fmod(t, length);
+    return t;
+}
+
+}  // namespace
+
+void AnimatorSystem::onRender() {
+    advance(engine::core::Time::deltaTime(), engine::core::Time::unscaledDeltaTime());
+}
+
+void AnimatorSystem::advance(float dt, float unscaledDt) {
+    Animator::Table& table = Animator::table();
+    Animator::Playback* rows = table.rows();
+    Animator* const* owners = table.owners();
+    const size_t n = table.size();
+    for (size_t i = 0; i < n; ++i) {
+        Animator::Playback& p = rows[i];
+        if (!p.live) continue;
+        if (p.pending >= 0) {
+            int target = p.pending;
+            p.pending = -1;
+            const auto& clips = owners[i]->clips();
+            if (target != p.current && static_cast<size_t>(target) < clips.size()) {
+                const AnimatorClip& clip = clips[static_cast<size_t>(target)];
+                if (p.pendingFade > 0) {
+                    p.previous = p.current;
+                    p.previousTime = p.time;
+                    p.previousLength = p.length;
+                    p.previousLoop = p.loop;
+                    p.fadeElapsed = 0;
+                    p.fadeDuration = p.pendingFade;
+                } else {
+                    p.previous = -1;
+                }
+                p.current = target;
+                p.time = 0;
+                p.length = clip.length;
+                p.loop = clip.loop ? 1 : 0;
+            }
+        }
+        const float step = (p.unscaled ? unscaledDt : dt) * p.speed;
+        p.time = wrapTime(p.time + step, p.length, p.loop != 0);
+        if (p.previous >= 0) {
+            p.previousTime = wrapTime(p.previousTime + step, p.previousLength, p.previousLoop != 0);
+            p.fadeElapsed += step;
+            if (p.fadeElapsed >= p.fadeDuration) {
+                p.previous = -1;
+                p.fadeElapsed = 0;
+                p.fadeDuration = 0;
+            }
+        }
+    }
+}
+
+}  // namespace engine::render

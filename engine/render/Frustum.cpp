@@ -1,0 +1,34 @@
+#include "engine/render/Frustum.h"
+
+#include <cmath>
+
+namespace engine::render {
+
+using engine::core::Vec3;
+using engine::core::Vec4;
+
+Frustum Frustum::fromMatrix(const engine::core::Mat4& m) {
+    // Rows of m (glm stores columns).
+    Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    Frustum f;
+    f.planes_ = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (Vec4& p : f.planes_) {
+        float len = glm::length(Vec3(p));
+        if (len > 0) p /= len;
+    }
+    return f;
+}
+
+bool Frustum::intersects(const Vec3& c, const Vec3& e) const {
+    for (const Vec4& p : planes_) {
+        float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+        float r = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
+        if (d + r < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace engine::render

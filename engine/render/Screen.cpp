@@ -1,0 +1,36 @@
+#include "engine/render/Screen.h"
+
+#include <cmath>
+
+namespace engine::render {
+namespace {
+
+struct ScreenState {
+    int width = Screen::kDefaultWidth;
+    int height = Screen::kDefaultHeight;
+    float dpi = Screen::kDefaultDpi;
+};
+
+ScreenState& state() {
+    static ScreenState s;
+    return s;
+}
+
+}  // namespace
+
+int Screen::width() { return state().width; }
+int Screen::height() { return state().height; }
+float Screen::dpi() { return state().dpi; }
+
+void Screen::setResolution(int width, int height) {
+    state().width = width < 1 ? 1 : width;
+    state().height = height < 1 ? 1 : height;
+}
+
+void Screen::setDpi(float dpi) {
+    if (std::isfinite(dpi) && dpi > 0) state().dpi = dpi;
+}
+
+void Screen::reset() { state() = ScreenState{}; }
+
+}  // namespace engine::render

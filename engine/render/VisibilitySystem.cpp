@@ -1,0 +1,78 @@
+#include "engine/render/VisibilitySystem.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RendererRegistry.h"
+
+namespace engine::render {
+
+using engine::core::Mat4;
+using engine::core::Vec3;
+using engine::core::Vec4;
+
+void VisibilitySystem::onVisibility() {
+    frustums_.clear();
+    for (Camera* c : Camera::all()) {
+        if (c->live()) frustums_.push_back(c->frustum());
+    }
+    changes_.clear();
+    visibleCount_ = 0;
+    testedCount_ = 0;
+
+    RendererRegistry::Table& table = RendererRegistry::table();
+    RendererRow* rows = table.rows();
+    Renderer* const* owners = table.owners();
+    const size_t n = table.size();
+    const Frustum* frustums = frustums_.data();
+    const size_t cameraCount = frustums_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RendererRow& row = rows[i];
+        bool seen = false;
+        if (row.live) {
+            ++testedCount_;
+            const Mat4 m = owners[i]->transform().localToWorld();
+            Vec3 c = Vec3(m * Vec4(row.localCenter, 1.0f));
+            const Vec3& e = row.localExtents;
+            Vec3 we(std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z,
+                    std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z,
+                    std::fabs(m[0][2]) * e.x + std::fabs(m[1][2]) * e.y + std::fabs(m[2][2]) * e.z);
+            row.worldCenter = c;
+            row.worldExtents = we;
+            for (size_t k = 0; k < cameraCount && !seen; ++k) seen = frustums[k].intersects(c, we);
+        }
+        if (seen) ++visibleCount_;
+        if (static_cast<bool>(row.visible) != seen) {
+            row.visible = seen ? 1 : 0;
+            changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), seen});
+        }
+    }
+    for (const Change& ch : changes_) dispatch(ch);
+}
+
+void VisibilitySystem::dispatch(const Change& change) {
+    Renderer* r = change.renderer.get();
+    if (!r) return;
+    RendererRow& row = RendererRegistry::table().row(r->registryIndex());
+    if (change.visible && !row.live) {
+        // Disabled by an earlier callback of this pass: it never became visible.
+        row.visible = 0;
+        return;
+    }
+    receivers_.clear();
+    for (const auto& comp : r->gameObject().components()) {
+        if (comp->isBehaviour()) receivers_.emplace_back(static_cast<engine::core::Behaviour*>(comp.get()));
+    }
+    for (const auto& ref : receivers_) {
+        engine::core::Behaviour* b = ref.get();
+        if (!b || !b->enabled()) continue;
+        if (change.visible) {
+            b->onBecameVisible();
+        } else {
+            b->onBecameInvisible();
+        }
+    }
+}
+
+}  // namespace engine::render

@@ -1,0 +1,116 @@
+#include "LoopbackServers.h"
+
+#include "engine/net/ImageDecoder.h"
+#include "engine/net/WebClient.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <cstdlib>
+#include <cstring>
+
+// Built into libstb but declared only in stb_image_write's implementation part.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride, int x, int y, int n,
+                                                int* outLength);
+
+using namespace engine::net;
+
+namespace {
+
+std::string makePng(int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w * h * 4));
+    for (int i = 0; i < w * h; ++i) {
+        rgba[i * 4 + 0] = static_cast<uint8_t>(i * 7);
+        rgba[i * 4 + 1] = 10;
+        rgba[i * 4 + 2] = 200;
+        rgba[i * 4 + 3] = 255;
+    }
+    int len = 0;
+    unsigned char* png = stbi_write_png_to_mem(rgba.data(), w * 4, w, h, 4, &len);
+    std::string out(reinterpret_cast<char*>(png), static_cast<size_t>(len));
+    std::free(png);
+    return out;
+}
+
+// A PNG whose header claims a size, with no pixel data behind it.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (i * 8)) & 0xff);
+    };
+    be32(13);
+    s += "IHDR";
+    be32(w);
+    be32(h);
+    s += std::string("\x08\x06\x00\x00\x00", 5);
+    be32(0);  // CRC, not checked by the header probe
+    return s;
+}
+
+std::span<const uint8_t> bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+TEST(ImageDecoderTest, DecodesASmallPngToRgba) {
+    std::string png = makePng(3, 2);
+    ImageDecodeResult r = ImageDecoder::decode(bytes(png));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.image.width, 3);
+    EXPECT_EQ(r.image.height, 2);
+    ASSERT_EQ(r.image.pixels.size(), 3u * 2u * 4u);
+    EXPECT_EQ(r.image.pixels[4 + 0], 7);  // second pixel, red
+    EXPECT_EQ(r.image.pixels[2], 200);
+}
+
+TEST(ImageDecoderTest, OversizedHeadersAreRefusedBeforeDecoding) {
+    struct Case {
+        uint32_t w, h;
+        ImageLimits limits;
+    };
+    const Case cases[] = {
+        {100000, 100000, {}},
+        {5000, 10, {}},
+        {4097, 1, {}},
+        {10, 5000, {}},
+        {3000, 3000, {4096, 4096, 4'000'000, 1u << 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::string png = pngHeaderOnly(c.w, c.h);
+        ImageDecodeResult r = ImageDecoder::decode(bytes(png), c.limits);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind("The picture is " + std::to_string(c.w) + "x" + std::to_string(c.h) + " pixels, beyond", 0), 0u)
+            << r.error;
+        EXPECT_TRUE(r.image.pixels.empty());
+    }
+}
+
+TEST(ImageDecoderTest, GarbageAndDamagedPicturesGiveSentences) {
+    std::string png = makePng(16, 16);
+    const std::string cases[] = {"", "plain text, not a picture", png.substr(0, png.size() / 2)};
+    for (const std::string& c : cases) {
+        ImageDecodeResult r = ImageDecoder::decode(bytes(c));
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_TRUE(r.image.pixels.empty());
+    }
+}
+
+TEST(ImageDecoderTest, GetImageDecodesOnTheWorker) {
+    throng_test::HttpServer server;
+    std::string png = makePng(4, 4);
+    std::string huge = pngHeaderOnly(60000, 60000);
+    server.routes().Get("/pic.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server.routes().Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(huge, "image/png"); });
+    server.start();
+    NetSettings s;
+    s.allowLoopbackHttp = true;
+    WebClient client(s);
+    auto good = client.getImage(server.url("/pic.png"));
+    auto bad = client.getImage(server.url("/huge.png"));
+    ASSERT_TRUE(throng_test::pumpUntil(client, [&] { return good->isDone() && bad->isDone(); }));
+    ASSERT_TRUE(good->succeeded()) << good->error();
+    ASSERT_NE(good->image(), nullptr);
+    EXPECT_EQ(good->image()->width, 4);
+    EXPECT_EQ(bad->errorKind(), NetError::BadImage);
+    EXPECT_EQ(bad->image(), nullptr);
+}
+
+}  // namespace

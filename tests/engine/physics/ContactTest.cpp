@@ -1,0 +1,308 @@
+// Overlap starts found by PhysicsWorld::step, for both overlap paths (Box2D's broad phase and
+// the trigger grid), which must agree pair for pair.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+
+using namespace engine::physics;
+using engine::core::Debug;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+class ContactTest : public ::testing::TestWithParam<bool> {
+protected:
+    ContactTest() : world(PhysicsWorldSettings{GetParam(), 0}) {}
+    void SetUp() override {
+        Debug::setStderr(false);
+        Debug::clearMemory();
+    }
+    void TearDown() override { Debug::setStderr(true); }
+
+    BodyHandle trigger(float x, float z, uint64_t user, int layer = 0, BodyMotion m = BodyMotion::Dynamic) {
+        BodyDesc d = BodyDesc::circle(m, x, z, 0.5f, 0, 2, true);
+        d.userValue = user;
+        d.layer = layer;
+        return world.createBody(d);
+    }
+    // Events of one step as (user of one side, user of the other, kind), in a fixed order.
+    std::vector<std::tuple<uint64_t, uint64_t, ContactKind>> stepEvents() {
+        world.step(kDt);
+        std::vector<std::tuple<uint64_t, uint64_t, ContactKind>> out;
+        for (const ContactEvent& e : world.events())
+            out.emplace_back(std::min(e.userA, e.userB), std::max(e.userA, e.userB), e.kind);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    size_t stepCount() { return stepEvents().size(); }
+
+    PhysicsWorld world;
+};
+
+TEST_P(ContactTest, TriggerEnterOncePerOverlapStart) {
+    trigger(0, 0, 1);
+    BodyHandle mover = trigger(5, 0, 2);
+    EXPECT_EQ(stepCount(), 0u);
+
+    world.setPose(mover, 0.8f, 0, 0);
+    auto first = stepEvents();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], std::make_tuple(uint64_t{1}, uint64_t{2}, ContactKind::TriggerEnter));
+
+    // Still overlapping, moving inside the overlap: nothing new.
+    for (float x : {0.7f, 0.6f, 0.9f, 0.9f}) {
+        world.setPose(mover, x, 0.1f, 0);
+        EXPECT_EQ(stepCount(), 0u) << "at x " << x;
+    }
+
+    world.setPose(mover, 3, 0, 0);
+    EXPECT_EQ(stepCount(), 0u);
+    world.setPose(mover, 0.5f, 0, 0);
+    EXPECT_EQ(stepCount(), 1u) << "re-entering after separation reports again";
+}
+
+TEST_P(ContactTest, PairsMeetOnlyWhenOneBodyIsDynamic) {
+    struct Case {
+        BodyMotion a, b;
+        bool meet;
+    };
+    const Case cases[] = {
+        {BodyMotion::Dynamic, BodyMotion::Dynamic, true},
+        {BodyMotion::Dynamic, BodyMotion::Kinematic, true},
+        {BodyMotion::Kinematic, BodyMotion::Kinematic, false},
+        {BodyMotion::Static, BodyMotion::Dynamic, true},
+        {BodyMotion::Static, BodyMotion::Kinematic, false},
+    };
+    for (const Case& c : cases) {
+        world.clear();
+        trigger(0, 0, 1, 0, c.a);
+        BodyHandle b = trigger(4, 0, 2, 0, c.b);
+        world.step(kDt);
+        world.setPose(b, 0.5f, 0, 0);
+        EXPECT_EQ(stepCount(), c.meet ? 1u : 0u)
+            << "motions " << static_cast<int>(c.a) << "/" << static_cast<int>(c.b);
+    }
+}
+
+TEST_P(ContactTest, KindFollowsTheTriggerFlags) {
+    // A building (static solid box), a solid character, a trigger character.
+    world.createBody(BodyDesc::staticBox(0, 0, 4, 4, 0, 0, 10));
+    BodyDesc solid = BodyDesc::circle(BodyMotion::Dynamic, 10, 0, 0.5f, 0, 2, false);
+    solid.userValue = 2;
+    BodyHandle s = world.createBody(solid);
+    BodyHandle t = trigger(20, 0, 3);
+    world.step(kDt);
+
+    world.setPose(s, 2.3f, 0, 0);
+    world.setPose(t, 2.3f, 0.5f, 0);
+    auto events = stepEvents();
+    const std::vector<std::tuple<uint64_t, uint64_t, ContactKind>> expected = {
+        {0, 2, ContactKind::CollisionEnter},
+        {0, 3, ContactKind::TriggerEnter},
+        {2, 3, ContactKind::TriggerEnter},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_P(ContactTest, LayerMatrixKeepsPairsApartUntilItAllows) {
+    world.layerCollision(3, 4, false);
+    EXPECT_FALSE(world.getLayerCollision(4, 3));
+    EXPECT_TRUE(world.getLayerCollision(3, 3));
+    trigger(0, 0, 1, 3);
+    BodyHandle b = trigger(0.5f, 0, 2, 4);
+    trigger(30, 0, 3, 4);
+    BodyHandle d = trigger(30.5f, 0, 4, 3);
+    EXPECT_EQ(stepCount(), 0u);
+    world.setPose(b, 0.4f, 0, 0);
+    world.setPose(d, 30.4f, 0, 0);
+    EXPECT_EQ(stepCount(), 0u);
+
+    // Turning the pair on finds the overlaps already in place.
+    world.layerCollision(4, 3, true);
+    EXPECT_EQ(stepCount(), 2u);
+    EXPECT_EQ(stepCount(), 0u);
+    // Off and on again while overlapping is a new overlap start.
+    world.layerCollision(3, 4, false);
+    EXPECT_EQ(stepCount(), 0u);
+    world.layerCollision(3, 4, true);
+    EXPECT_EQ(stepCount(), 2u);
+}
+
+TEST_P(ContactTest, SetLayerRefiltersExistingOverlaps) {
+    world.layerCollision(1, 2, false);
+    trigger(0, 0, 1, 1);
+    BodyHandle b = trigger(0.5f, 0, 2, 2);
+    EXPECT_EQ(stepCount(), 0u);
+
+    ASSERT_TRUE(world.setLayer(b, 1));
+    EXPECT_EQ(stepCount(), 1u) << "a pair that now meets reports enter";
+    ASSERT_TRUE(world.setLayer(b, 5));
+    EXPECT_EQ(stepCount(), 0u) << "a layer change that keeps the pair meeting is not a new start";
+    ASSERT_TRUE(world.setLayer(b, 2));
+    EXPECT_EQ(stepCount(), 0u);
+    ASSERT_TRUE(world.setLayer(b, 1));
+    EXPECT_EQ(stepCount(), 1u);
+
+    EXPECT_FALSE(world.setLayer(b, 32));
+    EXPECT_TRUE(Debug::contains("PhysicsWorld.setLayer: layer must be 0 to 31 (got 32)"));
+    EXPECT_EQ(world.state(b)->layer, 1);
+}
+
+TEST_P(ContactTest, ResizingInPlaceKeepsTheOverlapGoing) {
+    // A scan volume that grows while something is inside it.
+    BodyHandle scan = trigger(0, 0, 1);
+    BodyHandle other = trigger(0.9f, 0, 2);
+    EXPECT_EQ(stepCount(), 1u);
+    ASSERT_TRUE(world.setRadius(scan, 2));
+    EXPECT_EQ(stepCount(), 0u);
+    world.setPose(other, 2.2f, 0, 0);
+    EXPECT_EQ(stepCount(), 0u);
+    ASSERT_TRUE(world.setRadius(scan, 0.2f));
+    EXPECT_EQ(stepCount(), 0u);
+    ASSERT_TRUE(world.setRadius(scan, 3));
+    EXPECT_EQ(stepCount(), 1u) << "growing over a body starts an overlap";
+}
+
+TEST_P(ContactTest, EventsAreReadAfterTheStepAndDispatchSurvivesDestruction) {
+    BodyHandle hub = trigger(0, 0, 1);
+    BodyHandle a = trigger(0.6f, 0, 2);
+    BodyHandle b = trigger(-0.6f, 0, 3);
+    world.step(kDt);
+    ASSERT_EQ(world.events().size(), 2u);
+
+    // The first callback destroys every body: the second event is skipped, nothing dangles.
+    int calls = 0;
+    world.dispatchEvents([&](const ContactEvent& e) {
+        ++calls;
+        EXPECT_TRUE(world.isValid(e.a));
+        EXPECT_TRUE(world.isValid(e.b));
+        for (BodyHandle h : {hub, a, b}) world.destroyBody(h);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(world.bodyCount(), 0u);
+
+    // A new body in a freed slot is not the old one, and starts its own overlaps.
+    BodyHandle fresh = trigger(0, 0, 4);
+    trigger(0.6f, 0, 5);
+    EXPECT_FALSE(world.isValid(hub));
+    EXPECT_FALSE(fresh == hub);
+    EXPECT_EQ(stepCount(), 1u);
+}
+
+TEST_P(ContactTest, StepDuringDispatchIsRefused) {
+    trigger(0, 0, 1);
+    trigger(0.6f, 0, 2);
+    world.step(kDt);
+    int calls = 0;
+    world.dispatchEvents([&](const ContactEvent&) {
+        ++calls;
+        world.step(kDt);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Debug::contains("PhysicsWorld.step: called while events are being dispatched"));
+    EXPECT_EQ(world.events().size(), 1u);
+}
+
+TEST_P(ContactTest, StaleHandlesAndBadDescriptionsAreRefused) {
+    BodyHandle h = trigger(0, 0, 1);
+    ASSERT_TRUE(world.destroyBody(h));
+    EXPECT_FALSE(world.destroyBody(h));
+    EXPECT_FALSE(world.isValid(h));
+    EXPECT_FALSE(world.state(h).has_value());
+    BodyHandle reused = trigger(0, 0, 2);
+    EXPECT_EQ(reused.index, h.index);
+    EXPECT_NE(reused.generation, h.generation);
+    EXPECT_FALSE(world.setPose(h, 1, 1, 0));
+    EXPECT_TRUE(Debug::contains("PhysicsWorld.setPose: no body for handle " + std::to_string(h.index) + ":" +
+                                std::to_string(h.generation)));
+    EXPECT_EQ(world.state(reused)->x, 0);
+
+    BodyDesc bad = BodyDesc::circle(BodyMotion::Dynamic, 0, 0, -1, 0, 1, true);
+    EXPECT_TRUE(world.createBody(bad).isNull());
+    EXPECT_TRUE(Debug::contains("PhysicsWorld.createBody: circle radius must be positive (got -1)"));
+    bad = BodyDesc::staticBox(0, 0, 1, 1, 0, 0, 1);
+    bad.layer = -1;
+    EXPECT_TRUE(world.createBody(bad).isNull());
+    EXPECT_TRUE(Debug::contains("PhysicsWorld.createBody: layer must be 0 to 31 (got -1)"));
+    EXPECT_EQ(world.bodyCount(), 1u);
+
+    world.clear();
+    EXPECT_FALSE(world.isValid(reused));
+    EXPECT_EQ(world.bodyCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverlapPaths, ContactTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TriggerGrid" : "Box2D"; });
+
+// A crowd wandering for a while among a building, a pillar and a moving solid box, with a few
+// wide scan volumes and a layer change half way: both paths report exactly the same overlap
+// starts each step.
+TEST(ContactPaths, GridAndBox2DAgreeOnACrowd) {
+    PhysicsWorld box2d(PhysicsWorldSettings{false, 0});
+    PhysicsWorld grid(PhysicsWorldSettings{true, 0});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(0, 30), step(-0.3f, 0.3f), radius(0.3f, 0.9f);
+    for (PhysicsWorld* w : {&box2d, &grid}) {
+        w->layerCollision(1, 1, false);
+        w->layerCollision(2, 3, false);
+        w->createBody(BodyDesc::staticBox(15, 15, 4, 6, 30, 0, 10));
+        w->createBody(BodyDesc::circle(BodyMotion::Static, 5, 25, 2, 0, 3, false));
+    }
+    BodyDesc crateDesc = BodyDesc::staticBox(25, 5, 3, 2, 0, 0, 2);
+    crateDesc.motion = BodyMotion::Dynamic;
+    const BodyHandle crate[2] = {box2d.createBody(crateDesc), grid.createBody(crateDesc)};
+    struct Agent {
+        float x, z;
+        BodyHandle h[2];
+    };
+    std::vector<Agent> agents;
+    for (int i = 0; i < 300; ++i) {
+        const float r = i % 50 == 0 ? 3.5f : radius(rng);
+        BodyDesc d = BodyDesc::circle(i % 7 == 0 ? BodyMotion::Kinematic : BodyMotion::Dynamic, pos(rng), pos(rng), r,
+                                      0, 2, i % 11 != 0);
+        d.layer = i % 4;
+        d.userValue = static_cast<uint64_t>(i + 1);
+        agents.push_back({d.x, d.z, {box2d.createBody(d), grid.createBody(d)}});
+    }
+    auto pairs = [](const PhysicsWorld& w) {
+        std::set<std::tuple<uint64_t, uint64_t, ContactKind>> out;
+        for (const ContactEvent& e : w.events())
+            out.emplace(std::min(e.userA, e.userB), std::max(e.userA, e.userB), e.kind);
+        return out;
+    };
+    size_t total = 0;
+    for (int s = 0; s < 120; ++s) {
+        for (int k = 0; k < 2; ++k) (k ? grid : box2d).setPose(crate[k], 25 - 0.2f * s, 5 + 0.1f * s, 3.0f * s);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            Agent& a = agents[i];
+            a.x += step(rng);
+            a.z += step(rng);
+            box2d.setPose(a.h[0], a.x, a.z, 0);
+            grid.setPose(a.h[1], a.x, a.z, 0);
+        }
+        if (s == 60) {
+            for (int i = 0; i < 300; i += 13) {
+                box2d.setLayer(agents[i].h[0], 1);
+                grid.setLayer(agents[i].h[1], 1);
+            }
+        }
+        box2d.step(kDt);
+        grid.step(kDt);
+        const auto expected = pairs(box2d);
+        ASSERT_EQ(pairs(grid), expected) << "step " << s;
+        ASSERT_EQ(grid.events().size(), expected.size()) << "each start is reported once";
+        total += expected.size();
+    }
+    EXPECT_GT(total, 300u) << "the crowd should actually meet";
+}
+
+}  // namespace

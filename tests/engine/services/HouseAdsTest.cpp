@@ -1,0 +1,160 @@
+#include "TestFolder.h"
+
+#include "engine/core/Log.h"
+#include "engine/services/HouseAdsService.h"
+#include "engine/services/HouseVideoAdsService.h"
+#include "engine/services/RecordingUrlOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace engine::services;
+using engine::core::Debug;
+
+namespace {
+
+std::string root() {
+    const char* r = std::getenv("THRONG_ROOT");
+    return r ? r : ".";
+}
+
+class HouseAdsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Debug::clearMemory();
+        namespace fs = std::filesystem;
+        fs::copy_file(root() + "/assets/ads/crowd-rush.png", dir.file("a.png"));
+        dir.write("house.json", R"J({"adverts": [
+            {"id": "a", "title": "A", "image": "a.png", "link": "https://example.com/a"},
+            {"id": "escape", "image": "../../etc/passwd"},
+            {"id": "script", "image": "a.png", "link": "javascript:alert(1)"}]})J");
+        settings.directory = dir.path();
+        settings.loadDelaySeconds = 0.5f;
+        settings.rewardDelaySeconds = 2.0f;
+        settings.reward = {"gems", 3};
+    }
+    throng_test::TestFolder dir;
+    HouseAdsSettings settings;
+    RecordingUrlOpener opener;
+};
+
+TEST_F(HouseAdsTest, AdvertLoadsAfterTheDelayAndShowsAsAnOverlayUntilClosed) {
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    EXPECT_EQ(ads.advertCount(), 1u);
+    EXPECT_TRUE(Debug::contains("The house advert list " + dir.file("house.json") +
+                                ": 2 entries were skipped (picture names must be plain file names, links https)."));
+    auto ad = ads.createInterstitial("unit-i");
+    std::vector<std::string> events;
+    ad->loaded += [&] { events.push_back("loaded"); };
+    ad->opening += [&] { events.push_back("opening"); };
+    ad->closed += [&] { events.push_back("closed"); };
+    ad->leftApplication += [&] { events.push_back("left"); };
+    ad->load(AdRequest{});
+    ads.update(0.4f);
+    EXPECT_FALSE(ad->isLoaded());
+    ads.update(0.2f);
+    ASSERT_TRUE(ad->isLoaded());
+    EXPECT_EQ(ads.top(), nullptr);
+    ASSERT_TRUE(ad->show());
+    ASSERT_NE(ads.top(), nullptr);
+    EXPECT_EQ(ads.top()->advert.title, "A");
+    ASSERT_NE(ads.top()->advert.image, nullptr);
+    EXPECT_EQ(ads.top()->advert.image->width, 360);
+    EXPECT_TRUE(ads.clickThrough());
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://example.com/a"});
+    EXPECT_TRUE(ads.close());
+    EXPECT_EQ(ads.top(), nullptr);
+    EXPECT_FALSE(ads.close());
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded", "opening", "left", "closed"}));
+}
+
+TEST_F(HouseAdsTest, RewardedVideoRewardsAfterItsTimeOnTop) {
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    auto video = ads.rewardedVideo();
+    auto inter = ads.createInterstitial("unit-i");
+    std::vector<std::string> events;
+    video->rewarded += [&](const AdReward& r) { events.push_back(r.type + "=" + std::to_string(int(r.amount))); };
+    video->completed += [&] { events.push_back("completed"); };
+    video->closed += [&] { events.push_back("closed"); };
+    video->load(AdRequest{}, "unit-r");
+    inter->load(AdRequest{});
+    ads.update(1.0f);
+    ASSERT_TRUE(video->isLoaded() && inter->isLoaded());
+    ASSERT_TRUE(inter->show());
+    ASSERT_TRUE(video->show());  // the end of a match shows both; the video is on top
+    ASSERT_EQ(ads.overlay().size(), 2u);
+    EXPECT_EQ(ads.top()->format, AdFormat::RewardedVideo);
+    ads.update(1.5f);
+    EXPECT_TRUE(events.empty());
+    ads.update(0.6f);
+    EXPECT_EQ(events, (std::vector<std::string>{"gems=3", "completed"}));
+    ads.update(5.0f);
+    EXPECT_EQ(events.size(), 2u);  // once only
+    ads.close();
+    EXPECT_EQ(events.back(), "closed");
+    EXPECT_EQ(ads.top()->format, AdFormat::Interstitial);
+}
+
+TEST_F(HouseAdsTest, ClosingARewardedVideoEarlyGivesNoReward) {
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    auto video = ads.rewardedVideo();
+    int rewards = 0;
+    video->rewarded += [&](const AdReward&) { ++rewards; };
+    video->load(AdRequest{}, "unit-r");
+    ads.update(1.0f);
+    ASSERT_TRUE(video->show());
+    ads.update(1.0f);
+    ads.close();
+    ads.update(5.0f);
+    EXPECT_EQ(rewards, 0);
+}
+
+TEST_F(HouseAdsTest, MissingCatalogueFailsLoadsWithTheReason) {
+    settings.directory = dir.file("nowhere");
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    auto banner = ads.createBanner("unit-b", AdSize::SmartBanner, AdPosition::Bottom);
+    std::string message;
+    banner->failedToLoad += [&](const std::string& m) { message = m; };
+    banner->load(AdRequest{});
+    ads.update(1.0f);
+    EXPECT_EQ(message, "The house advert list " + dir.file("nowhere/house.json") + " was not found.");
+    EXPECT_FALSE(ads.banner().has_value());
+}
+
+TEST_F(HouseAdsTest, BannerShowsAtItsPositionUntilDestroyed) {
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    auto banner = ads.createBanner("unit-b", AdSize::SmartBanner, AdPosition::Bottom);
+    banner->load(AdRequest{});
+    ads.update(1.0f);
+    ASSERT_TRUE(ads.banner().has_value());
+    EXPECT_EQ(ads.bannerPosition(), AdPosition::Bottom);
+    EXPECT_NE(ads.banner()->banner, nullptr);
+    banner->destroy();
+    ads.update(0.0f);
+    EXPECT_FALSE(ads.banner().has_value());
+}
+
+TEST_F(HouseAdsTest, VideoAdsPlacementIsReadyAfterLoadingAndReloadsAfterShowing) {
+    HouseAdsService ads(settings, &opener);
+    HouseVideoAdsService video(ads);
+    EXPECT_FALSE(video.isReady());
+    video.initialize("12345", true);
+    EXPECT_TRUE(ads.isInitialized());
+    EXPECT_FALSE(video.isReady());
+    ads.update(1.0f);
+    ASSERT_TRUE(video.isReady());
+    ASSERT_TRUE(video.show());
+    EXPECT_FALSE(video.isReady());
+    ASSERT_NE(ads.top(), nullptr);
+    ads.close();
+    ads.update(1.0f);
+    EXPECT_TRUE(video.isReady());
+}
+
+}  // namespace
