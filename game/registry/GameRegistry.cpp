@@ -1,24 +1,93 @@
 #include "game/registry/GameRegistry.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/ecs/EcsWorld.h"
+#include "engine/nav/NavModule.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/render/AnimatorSystem.h"
+#include "engine/render/ParticleSimulation.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/Screen.h"
+#include "engine/render/VisibilitySystem.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiModule.h"
+#include "game/control/ControlComponents.h"
+#include "game/crowd/CrowdComponents.h"
 #include "game/crowd/GX_AllNodes.h"
+#include "game/crowd/GX_Follower.h"
+#include "game/indicators/IndicatorComponents.h"
+#include "game/match/GX_GameManager.h"
+#include "game/match/MatchComponents.h"
+#include "game/registry/MatchBot.h"
 
 namespace game {
 
-using engine::core::ComponentRegistry;
-
 void registerComponents() {
-    ComponentRegistry::add<GX_AllNodes>("GX_AllNodes");
+    engine::physics::registerPhysicsComponents();
+    engine::nav::registerNavComponents();
+    engine::render::registerRenderComponents();
+    engine::ui::registerUiComponents();
+    registerMatchComponents();
+    registerCrowdComponents();
+    registerControlComponents();
+    registerIndicatorComponents();
+    engine::core::ComponentRegistry::add<GX_AllNodes>("GX_AllNodes");
 }
 
 void installEngineSystems(engine::core::Engine& engine, int screenWidth, int screenHeight) {
-    engine.addSystem<engine::ecs::EcsWorld>();
+    engine::render::Screen::setResolution(screenWidth, screenHeight);
+    // Order within a phase matters: UI events after input; culling before drawing.
+    engine.addSystem<engine::ui::EventSystem>();
+    engine::physics::PhysicsSystem::install(engine);
+    auto& ecs = engine.addSystem<engine::ecs::EcsWorld>();
+    registerCrowdSystems(ecs);
+    engine.addSystem<engine::nav::NavSystem>();
+    engine.addSystem<engine::render::VisibilitySystem>();
+    engine.addSystem<engine::render::AnimatorSystem>();
+    engine.addSystem<engine::render::ParticleSimulation>();
 }
 
-std::unique_ptr<AutoplayBot> makeAutoplayBot() { return nullptr; }
+std::unique_ptr<AutoplayBot> makeAutoplayBot() { return std::make_unique<MatchBot>(); }
 
 void fillSummary(engine::core::Json& summary) {
+    using engine::core::Debug;
+    using engine::core::Json;
+    if (GX_GameManager::isGameStarted) {
+        summary["state"] = "Running";
+    } else if (GX_GameManager::isGameEnded) {
+        summary["state"] = "Ended";
+    } else {
+        summary["state"] = "Idle";
+    }
+    // How the match ended, read from the manager's own log lines.
+    if (Debug::contains("stopGameByLead")) {
+        summary["end"] = "last_group";
+    } else if (Debug::contains("StopGameByPlayerDead")) {
+        summary["end"] = "player_dead";
+    } else if (Debug::contains("StopGameByTimeOut")) {
+        summary["end"] = "timeout";
+    } else {
+        summary["end"] = nullptr;
+    }
+    Json groups = Json::array();
+    GX_GameManager* gm = GX_GameManager::Instance.get();
+    if (gm) {
+        for (const auto& r : gm->data) {
+            if (!r) continue;
+            groups.push_back({{"name", r->LeaderName},
+                              {"id", r->groupId},
+                              {"count", r->GroupCount},
+                              {"kills", r->KillCount},
+                              {"dead", r->isDead},
+                              {"on_screen", r->isLeaderOnScreen}});
+        }
+    }
+    summary["groups"] = groups;
+    summary["followers_total"] = GX_Follower::TotalFollowersCount;
+    summary["followers_spawned"] = gm ? gm->objList.size() : 0;
     if (GX_AllNodes* nodes = GX_AllNodes::Instance.get()) summary["wander_nodes"] = nodes->Nodes.size();
 }
 

@@ -20,6 +20,9 @@ private:
     bool sawStart_ = false;
     double nextSteer_ = 0;
     engine::core::Vec2 dragOrigin_{640, 200};
+    engine::core::Vec3 lastPosition_{0, 0, 0};
+    int stuckSteps_ = 0;
+    unsigned rng_ = 0;
 };
 
 }  // namespace game

@@ -38,7 +38,7 @@ def city_objects(rng, with_components):
     if with_components:
         ground["components"] += [
             {"type": "NavMeshSurface", "size": [2 * HALF + 4, 2 * HALF + 4]},
-            {"type": "MeshRenderer", "mesh": "ground", "material": "$mat_ground",
+            {"type": "MeshRenderer", "mesh": "plane", "material": "$mat_ground",
              "boundsSize": [2 * HALF + 20, 0.1, 2 * HALF + 20]},
         ]
     objs.append(ground)
@@ -195,7 +195,7 @@ def leader_template():
 
 def player():
     return {
-        "name": "Player", "id": "player", "tag": "Player", "layer": LAYER_PLAYER, "position": [0, 0, -112],
+        "name": "Player", "id": "player", "tag": "Player", "layer": LAYER_PLAYER, "position": [-14, 0, -14],
         "components": [
             {"type": "Rigidbody", "isKinematic": True},
             {"type": "SphereCollider", "isTrigger": True, "radius": 0.6, "center": [0, 0.9, 0]},
@@ -264,7 +264,7 @@ def manager():
 
 
 def camera():
-    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [0, 14, -133],
+    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [-14, 14, -35],
             "rotation": [33.69, 0, 0],
             "components": [
                 {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
@@ -278,7 +278,8 @@ def game_scene():
         "name": "Game",
         "assets": materials(),
         "templates": [follower_template(), leader_template()],
-        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + labels(),
+        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + labels()
+        + [{"name": "DragPad", "id": "dragpad", "layer": LAYER_UI, "components": [{"type": "GX_TouchRotateSingle"}]}],
     }
 
 
