@@ -1,0 +1,4 @@
+#pragma once
+// Registers the player-control and camera component types for scene files.
+
+void registerControlComponents();

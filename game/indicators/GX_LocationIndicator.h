@@ -1,0 +1,40 @@
+#pragma once
+// Places a label's parts in screen pixels every frame: above its leader while the leader is in
+// view (arrow pointing down at it), else where the line from the screen centre toward the
+// leader meets a rectangle around the centre, the arrow turned toward the leader. The parts
+// are transforms on a screen-space overlay canvas, so their world positions are pixels.
+
+#include <optional>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+
+class GX_LocationIndicator : public engine::core::BehaviourOf<GX_LocationIndicator> {
+public:
+    // The leader to track; set before the component is enabled.
+    engine::core::Ref<engine::core::GameObject> TargetToIndicate;
+    // Off-screen rectangle as a fraction of the screen (1 = the screen's edge). [Limits: 0..1]
+    float offScreenPositionOffset = 1;
+    // Pixel offsets: of the label part from the leader's screen point, of the arrow from the label part.
+    engine::core::Vec3 onScreenPositionOffset{0, 100, 0};
+    engine::core::Vec3 onScreenPositionOffsetArrow{0, 100, 0};
+    engine::core::Ref<engine::core::Transform> UiStational;   // moves, never turns
+    engine::core::Ref<engine::core::Transform> UiRotational;  // moves and turns
+
+    // Screen point (pixels from the bottom-left, z = depth) of 4 units above the transform, or
+    // nothing when the transform is missing (logged) or there is no main camera.
+    std::optional<engine::core::Vec3> WorldToScreen(const engine::core::Transform* t);
+    // Strictly inside the screen and the camera's depth range: the border counts as off screen.
+    bool OnScreen(const engine::core::Vec3& p) const;
+    void UpdateOffScreen(const engine::core::Vec3& p);
+
+    void start() override;
+    void lateUpdate() override;
+    void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
+
+private:
+    engine::core::Ref<engine::core::Transform> targetTransform;
+    bool reportedNoCamera_ = false;
+};

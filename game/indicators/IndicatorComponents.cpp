@@ -1,0 +1,15 @@
+#include "game/indicators/IndicatorComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/indicators/GX_Indicator.h"
+#include "game/indicators/GX_LocationIndicator.h"
+#include "game/indicators/GX_OnScreenLeader.h"
+#include "game/indicators/GX_OnScreenObjsCount.h"
+
+void registerIndicatorComponents() {
+    using engine::core::ComponentRegistry;
+    ComponentRegistry::add<GX_Indicator>("GX_Indicator");
+    ComponentRegistry::add<GX_LocationIndicator>("GX_LocationIndicator");
+    ComponentRegistry::add<GX_OnScreenLeader>("GX_OnScreenLeader");
+    ComponentRegistry::add<GX_OnScreenObjsCount>("GX_OnScreenObjsCount");
+}
