@@ -40,7 +40,7 @@ Vec3 GX_AceHelper::GetRandomPointInBox(const engine::core::Transform& t, const V
 }
 
 Vec3 GX_AceHelper::GetRandomPointInBoxCollider(const engine::physics::BoxCollider& box) {
-    return GetRandomPointInBox(box.transform(), box.center, box.size);
+    return GetRandomPointInBox(box.transform(), box.center(), box.size());
 }
 
 engine::core::Coroutine GX_AceHelper::waitThenCallback(float time, std::function<void()> callback) {

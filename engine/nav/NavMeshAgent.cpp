@@ -1,0 +1,138 @@
+#include "engine/nav/NavMeshAgent.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/nav/NavSystem.h"
+
+namespace engine::nav {
+
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : BehaviourOf<NavMeshAgent>(other), params_(other.params_) {}
+
+NavMeshAgent::~NavMeshAgent() { unregister(); }
+
+NavWorld* NavMeshAgent::world() const {
+    NavSystem* s = NavSystem::current();
+    if (!s || systemId_ == 0 || s->id_ != systemId_) return nullptr;
+    s->follow(*this);
+    return &s->world_;
+}
+
+void NavMeshAgent::unregister() {
+    NavSystem* s = NavSystem::current();
+    if (s && systemId_ != 0 && s->id_ == systemId_) s->unregisterAgent(*this);
+    systemId_ = 0;
+}
+
+void NavMeshAgent::onEnable() {
+    NavSystem* s = NavSystem::current();
+    if (s && systemId_ == s->id_) return;
+    if (!s) {
+        core::Debug::logError("NavMeshAgent on \"" + gameObject().name() +
+                              "\": no navigation system is installed; the agent cannot move");
+        return;
+    }
+    s->registerAgent(*this);
+}
+
+void NavMeshAgent::onDisable() { unregister(); }
+
+void NavMeshAgent::setSpeed(float v) {
+    params_.speed = v;
+    if (NavWorld* w = world()) w->setSpeed(handle_, v);
+}
+
+void NavMeshAgent::setAcceleration(float v) {
+    params_.acceleration = v;
+    if (NavWorld* w = world()) w->setAcceleration(handle_, v);
+}
+
+void NavMeshAgent::setAngularSpeed(float v) {
+    params_.angularSpeed = v;
+    if (NavWorld* w = world()) w->setAngularSpeed(handle_, v);
+}
+
+void NavMeshAgent::setRadius(float v) {
+    params_.radius = v;
+    if (NavWorld* w = world()) w->setRadius(handle_, v);
+}
+
+void NavMeshAgent::setStoppingDistance(float v) {
+    params_.stoppingDistance = v;
+    if (NavWorld* w = world()) w->setStoppingDistance(handle_, v);
+}
+
+void NavMeshAgent::setUpdateRotation(bool on) {
+    if (on == params_.updateRotation) return;
+    params_.updateRotation = on;
+    if (NavWorld* w = world()) {
+        w->setUpdateRotation(handle_, on);
+        if (on) w->setRotation(handle_, transform().rotation());  // turn on from the current facing
+    }
+}
+
+bool NavMeshAgent::setDestination(const Vec3& destination) {
+    NavWorld* w = world();
+    return w && w->setDestination(handle_, destination);
+}
+
+Vec3 NavMeshAgent::destination() const {
+    const NavWorld* w = world();
+    return w ? w->destination(handle_) : transform().position();
+}
+
+void NavMeshAgent::resetPath() {
+    if (NavWorld* w = world()) w->resetPath(handle_);
+}
+
+bool NavMeshAgent::warp(const Vec3& position) {
+    NavWorld* w = world();
+    if (!w) return false;
+    const bool on = w->warp(handle_, position);
+    if (!on) transform().setPosition(position);
+    NavSystem::current()->place(*this);  // world() guarantees it is the one holding handle_
+    return on;
+}
+
+bool NavMeshAgent::hasPath() const {
+    const NavWorld* w = world();
+    return w && w->hasPath(handle_);
+}
+
+bool NavMeshAgent::pathPending() const {
+    const NavWorld* w = world();
+    return w && w->pathPending(handle_);
+}
+
+bool NavMeshAgent::isPathStale() const {
+    const NavWorld* w = world();
+    return w && w->isPathStale(handle_);
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
+    const NavWorld* w = world();
+    return w && w->isOnNavMesh(handle_);
+}
+
+Vec3 NavMeshAgent::velocity() const {
+    const NavWorld* w = world();
+    return w ? w->velocity(handle_) : Vec3(0.0f);
+}
+
+float NavMeshAgent::remainingDistance() const {
+    const NavWorld* w = world();
+    return w ? w->remainingDistance(handle_) : 0.0f;
+}
+
+void NavMeshAgent::deserialize(const core::Json& data, core::SceneLoader& loader) {
+    NavAgentParams p = params_;
+    loader.get(data, "speed", p.speed);
+    loader.get(data, "acceleration", p.acceleration);
+    loader.get(data, "angularSpeed", p.angularSpeed);
+    loader.get(data, "radius", p.radius);
+    loader.get(data, "stoppingDistance", p.stoppingDistance);
+    loader.get(data, "updateRotation", p.updateRotation);
+    params_ = p;
+}
+
+}  // namespace engine::nav

@@ -1,0 +1,68 @@
+#pragma once
+// Navigation agent component: registers its object with the scene's NavWorld while enabled
+// and lets the navigation system move the object's transform along paths on the mesh (and
+// turn it, while updateRotation is on). Moving the transform by hand teleports the agent.
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/nav/NavWorld.h"
+
+namespace engine::nav {
+
+class NavSystem;
+
+class NavMeshAgent : public core::BehaviourOf<NavMeshAgent> {
+public:
+    NavMeshAgent() = default;
+    // A copy (instantiation) takes the settings; it registers on its own when enabled.
+    NavMeshAgent(const NavMeshAgent& other);
+    ~NavMeshAgent() override;
+
+    float speed() const { return params_.speed; }
+    void setSpeed(float speed);
+    float acceleration() const { return params_.acceleration; }
+    void setAcceleration(float acceleration);
+    float angularSpeed() const { return params_.angularSpeed; }
+    void setAngularSpeed(float degreesPerSecond);
+    float radius() const { return params_.radius; }
+    void setRadius(float radius);
+    float stoppingDistance() const { return params_.stoppingDistance; }
+    void setStoppingDistance(float distance);
+    bool updateRotation() const { return params_.updateRotation; }
+    void setUpdateRotation(bool on);
+
+    // False when the agent is disabled or off the mesh.
+    bool setDestination(const Vec3& destination);
+    Vec3 destination() const;
+    void resetPath();
+    // Teleports onto the mesh point nearest to position; returns isOnNavMesh().
+    bool warp(const Vec3& position);
+
+    bool hasPath() const;
+    bool pathPending() const;
+    bool isPathStale() const;
+    bool isOnNavMesh() const;
+    Vec3 velocity() const;
+    float remainingDistance() const;
+
+    void onEnable() override;
+    void onDisable() override;
+    void deserialize(const core::Json& data, core::SceneLoader& loader) override;
+
+private:
+    friend class NavSystem;
+    // The world this agent is registered with, or nullptr; a transform moved by hand since
+    // the last frame is caught up with first.
+    NavWorld* world() const;
+    void unregister();
+
+    NavAgentParams params_;
+    NavAgentHandle handle_;
+    uint64_t systemId_ = 0;       // which NavSystem holds handle_; 0 when not registered
+    uint32_t systemIndex_ = 0;    // place in that system's agent list
+    mutable Vec3 written_{0.0f};  // position last written to the transform
+};
+
+}  // namespace engine::nav

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the navigation component types for scene files.
+
+namespace engine::nav {
+void registerNavComponents();
+}

@@ -1,0 +1,128 @@
+#include "engine/nav/NavSystem.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavMeshObstacle.h"
+#include "engine/nav/NavMeshSurface.h"
+
+namespace engine::nav {
+
+using core::Debug;
+
+namespace {
+// A transform further than this from where the system left it was moved by game code.
+constexpr float kMovedByHand = 1e-3f;
+}  // namespace
+
+NavSystem::NavSystem(const NavWorldSettings& settings) : id_(nextId_++), world_(settings) {
+    world_.setPathfindingIterationsPerFrame(budget_);
+    current_ = this;
+}
+
+NavSystem::~NavSystem() {
+    for (NavMeshAgent* a : agents_) a->systemId_ = 0;
+    if (current_ == this) current_ = nullptr;
+}
+
+void NavSystem::setPathfindingIterationsPerFrame(int iterations) {
+    if (iterations < 1) {
+        Debug::logWarning("NavSystem: the path-finding budget must be at least 1 iteration per frame; got " +
+                          std::to_string(iterations) + ", using 1");
+        iterations = 1;
+    }
+    budget_ = iterations;
+    if (current_) current_->world_.setPathfindingIterationsPerFrame(iterations);
+}
+
+void NavSystem::onSceneLoaded() { buildNavMesh(); }
+
+void NavSystem::onSceneUnloading() {
+    world_.setMesh(nullptr);
+    mesh_.reset();
+}
+
+bool NavSystem::buildNavMesh() {
+    core::Scene& scene = core::activeScene();
+    const std::vector<NavMeshSurface*> surfaces = scene.findObjectsOfType<NavMeshSurface>();
+    std::unique_ptr<NavMesh> mesh;
+    if (surfaces.empty()) {
+        Debug::log("NavSystem: scene \"" + scene.name() +
+                   "\" has no NavMeshSurface; navigation agents stay off the mesh");
+    } else {
+        NavGeometry geometry;
+        const NavBuildSettings& settings = surfaces.front()->settings;
+        for (const NavMeshSurface* s : surfaces) {
+            geometry.grounds.push_back(s->ground());
+            const NavAgentDimensions& a = s->settings.agent;
+            if (a.radius != settings.agent.radius || a.height != settings.agent.height ||
+                a.maxClimb != settings.agent.maxClimb)
+                Debug::logWarning("NavSystem: surface on \"" + s->gameObject().name() +
+                                  "\" asks for other agent dimensions; the mesh uses those of \"" +
+                                  surfaces.front()->gameObject().name() + "\"");
+        }
+        for (const NavMeshObstacle* o : scene.findObjectsOfType<NavMeshObstacle>()) geometry.boxes.push_back(o->box());
+        mesh = NavMeshBuilder::build(geometry, settings);
+    }
+    world_.setMesh(mesh.get());
+    mesh_ = std::move(mesh);
+    for (NavMeshAgent* a : agents_) place(*a);
+    return mesh_ != nullptr;
+}
+
+void NavSystem::place(const NavMeshAgent& agent) {
+    if (world_.isOnNavMesh(agent.handle_)) {
+        agent.written_ = world_.position(agent.handle_);
+        agent.transform().setPosition(agent.written_);
+    } else {
+        agent.written_ = agent.transform().position();
+    }
+}
+
+void NavSystem::registerAgent(NavMeshAgent& agent) {
+    core::Transform& t = agent.transform();
+    agent.handle_ = world_.addAgent(t.position(), agent.params_);
+    world_.setRotation(agent.handle_, t.rotation());
+    agent.systemId_ = id_;
+    agent.systemIndex_ = uint32_t(agents_.size());
+    agents_.push_back(&agent);
+    place(agent);
+}
+
+void NavSystem::unregisterAgent(NavMeshAgent& agent) {
+    world_.removeAgent(agent.handle_);
+    const uint32_t i = agent.systemIndex_;
+    if (i < agents_.size() && agents_[i] == &agent) {
+        agents_[i] = agents_.back();
+        agents_[i]->systemIndex_ = i;
+        agents_.pop_back();
+    }
+    agent.systemId_ = 0;
+    agent.handle_ = {};
+}
+
+void NavSystem::follow(const NavMeshAgent& agent) {
+    const Vec3 p = agent.transform().position();
+    const Vec3 d = p - agent.written_;
+    if (glm::dot(d, d) <= kMovedByHand * kMovedByHand) return;
+    const bool replan = world_.hasPath(agent.handle_) || world_.pathPending(agent.handle_);
+    const Vec3 goal = world_.destination(agent.handle_);
+    world_.warp(agent.handle_, p);
+    if (replan) world_.setDestination(agent.handle_, goal);
+    place(agent);
+}
+
+void NavSystem::onNavigation(float dt) {
+    for (NavMeshAgent* a : agents_) follow(*a);
+    world_.update(dt);
+    for (NavMeshAgent* a : agents_) {
+        if (!world_.isOnNavMesh(a->handle_)) continue;
+        core::Transform& t = a->transform();
+        a->written_ = world_.position(a->handle_);
+        t.setPosition(a->written_);
+        if (a->params_.updateRotation) t.setRotation(world_.rotation(a->handle_));
+    }
+}
+
+}  // namespace engine::nav

@@ -1,0 +1,65 @@
+#pragma once
+// The engine's navigation phase: owns the NavWorld and the scene's mesh, builds the mesh from
+// the scene's surfaces and obstacles once it has loaded, runs the budgeted path searches and
+// the steering every frame and writes the agents' transforms.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavWorld.h"
+
+namespace engine::nav {
+
+class NavMeshAgent;
+
+class NavSystem : public core::EngineSystem {
+public:
+    explicit NavSystem(const NavWorldSettings& settings = {});
+    ~NavSystem() override;
+    NavSystem(const NavSystem&) = delete;
+    NavSystem& operator=(const NavSystem&) = delete;
+
+    // The most recently installed system, or nullptr once it is gone.
+    static NavSystem* current() { return current_; }
+
+    // Search iterations all agents share per frame; a global setting, kept across scenes and
+    // systems [Limit: >= 1] (default 100).
+    static void setPathfindingIterationsPerFrame(int iterations);
+    static int pathfindingIterationsPerFrame() { return budget_; }
+
+    void onSceneLoaded() override;
+    void onNavigation(float dt) override;
+    void onSceneUnloading() override;
+
+    // Builds the mesh from the active NavMeshSurface and NavMeshObstacle components of the
+    // scene; false (agents then stay off the mesh) when there is no surface or the build fails.
+    bool buildNavMesh();
+
+    NavWorld& world() { return world_; }
+    const NavMesh* mesh() const { return mesh_.get(); }
+    uint32_t agentCount() const { return uint32_t(agents_.size()); }
+
+private:
+    friend class NavMeshAgent;
+    void registerAgent(NavMeshAgent& agent);
+    void unregisterAgent(NavMeshAgent& agent);
+    // Puts the transform where the world has the agent (snapped onto the mesh).
+    void place(const NavMeshAgent& agent);
+    // Game code that set the position itself meant to teleport the agent: warp it there and
+    // plan its way again from there.
+    void follow(const NavMeshAgent& agent);
+
+    static inline NavSystem* current_ = nullptr;
+    static inline int budget_ = 100;
+    static inline uint64_t nextId_ = 1;
+
+    uint64_t id_;
+    NavWorld world_;
+    std::unique_ptr<NavMesh> mesh_;
+    std::vector<NavMeshAgent*> agents_;
+};
+
+}  // namespace engine::nav

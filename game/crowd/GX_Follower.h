@@ -1,0 +1,55 @@
+#pragma once
+// A pedestrian of the crowd. It starts neutral and wanders between nodes; touched by a leader
+// or by a member of a group it joins that group (a burst in the group colour at once, the
+// group material 0.7 s later) and runs after the leader. As a member it recruits neutral
+// followers and takes over members of strictly smaller groups. Movement itself is done once
+// per frame for the whole crowd by GX_MoveToTargetSystem; this component holds the data and
+// the contact rule.
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/render/Material.h"
+#include "game/match/GX_GroupData.h"
+
+class GX_AnimationController;
+class GX_ParticleController;
+
+class GX_Follower : public engine::core::BehaviourOf<GX_Follower> {
+public:
+    engine::core::Ref<engine::nav::NavMeshAgent> thisAgent;
+    engine::core::Ref<engine::core::Transform> target;
+    engine::core::Ref<engine::core::Transform> thisTrans;
+    bool isFollowingLeader = false;
+
+private:
+    engine::core::Ref<engine::render::Material> thisMaterial;
+
+public:
+    GroupRef data;
+    engine::core::Ref<GX_AnimationController> thisAnimator;
+    static inline int TotalFollowersCount = 0;
+    int walkingSpeed = 4;
+    int walkingAccel = 4;
+    engine::core::Ref<GX_ParticleController> particle;
+
+private:
+    float timeSinceGotLeader = 0;
+
+public:
+    float lastSetTime = 0;
+    float lastSetTime2 = 0;
+
+    // Heads for a random wander node; with no node to be had the target stays as it was.
+    void FindOneNode();
+    // Joins the group whose record the caller has just put in `data`.
+    void ChangeMaterial();
+
+    void start() override;
+    void onTriggerEnter(engine::core::Component& otherCollider) override;
+    void onCollisionEnter(engine::core::Component& otherCollider) override;
+    void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
+
+private:
+    void onContact(engine::core::GameObject& other);
+};

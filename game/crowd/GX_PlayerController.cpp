@@ -1,0 +1,100 @@
+#include "game/crowd/GX_PlayerController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneLoader.h"
+#include "game/control/GX_PlayerMovement.h"
+#include "game/crowd/CharacterLook.h"
+#include "game/crowd/GX_AnimationController.h"
+#include "game/crowd/GX_Follower.h"
+#include "game/indicators/GX_Indicator.h"
+#include "game/match/GX_GameManager.h"
+#include "game/monetisation/GX_ADManager.h"
+
+namespace {
+void refreshLabel(const GX_GroupData& record) {
+    if (GX_Indicator* label = record.indicatorInstance.get()) label->UpdateText();
+}
+}  // namespace
+
+void GX_PlayerController::SetUp() {
+    GX_GameManager* manager = GX_GameManager::Instance.get();
+    if (!manager || manager->data.empty() || !manager->data[0]) {
+        engine::core::Debug::logWarning("The player's leader found no group record to bind to.");
+        return;
+    }
+    data = manager->data[0];
+    data->groupLeader = &gameObject();
+    crowd::stashCrowns(gameObject(), *data);
+    ChangeMaterial(data->leaderMaterial);
+}
+
+void GX_PlayerController::startPlayer() {
+    if (data) {
+        if (GX_Indicator* label = data->indicatorInstance.get()) label->setUpIndicator(data);
+    }
+    if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(true);
+    if (GX_AnimationController* anim = thisAnim.get()) anim->currentAnimState = 2;
+    if (data) data->isLeaderOnScreen = true;
+}
+
+void GX_PlayerController::stopPlayer() {
+    if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(false);
+    if (GX_AnimationController* anim = thisAnim.get()) anim->currentAnimState = 0;
+    if (GX_ADManager* ads = GX_ADManager::_instance.get()) {
+        ads->ShowInterstitial();
+        ads->ShowRewardBasedVideo();
+    }
+}
+
+void GX_PlayerController::ChangeMaterial(engine::core::Ref<engine::render::Material> material) {
+    crowd::setSkinnedMaterial(gameObject(), material);
+}
+
+void GX_PlayerController::IsOnScreen(bool onScreen) {
+    engine::core::Debug::log(gameObject().name() + " is On Screen");
+    if (data) data->isLeaderOnScreen = onScreen;
+}
+
+void GX_PlayerController::onEnable() {
+    if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(false);
+}
+
+void GX_PlayerController::start() { killedBy = ""; }
+
+void GX_PlayerController::onTriggerEnter(engine::core::Component& otherCollider) {
+    if (GX_GameManager::isGameEnded) return;
+    engine::core::GameObject& other = otherCollider.gameObject();
+    if (!other.tagContains("Followers")) return;
+    GX_Follower* f = other.getComponent<GX_Follower>();
+    if (!f || !data) return;  // tagged as a follower but carries none: nothing to recruit
+    GroupRef own = data;
+    if (!f->isFollowingLeader || !f->data) {
+        own->GroupCount += 1;
+        f->data = own;
+        f->ChangeMaterial();
+        refreshLabel(*own);
+        other.setLayer(own->PhysicsLayerID);
+        return;
+    }
+    GroupRef theirs = f->data;
+    if (theirs->groupId == own->groupId) return;
+    if (theirs->GroupCount < own->GroupCount) {
+        theirs->GroupCount -= 1;
+        refreshLabel(*theirs);
+        f->data = own;
+        own->GroupCount += 1;
+        refreshLabel(*own);
+        other.setLayer(own->PhysicsLayerID);
+        f->ChangeMaterial();
+    } else if (own->GroupCount == 0) {
+        own->isDead = true;
+        killedBy = theirs->LeaderName;
+        if (GX_GameManager* manager = GX_GameManager::Instance.get()) manager->StopGameByPlayerDead();
+    }
+}
+
+void GX_PlayerController::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
+    loader.get(j, "thisAnim", thisAnim);
+    loader.get(j, "movementScript", movementScript);
+}
