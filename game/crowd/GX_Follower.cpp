@@ -73,13 +73,12 @@ void GX_Follower::onContact(engine::core::GameObject& other) {
     // component has nothing to join.
     if (!f || f == this || !data) return;
     GroupRef own = data;
-    GroupRef loser;
     if (f->isFollowingLeader && f->data) {
         const GroupRef& theirs = f->data;
         if (theirs->groupId == own->groupId || theirs->GroupCount >= own->GroupCount) return;
         theirs->GroupCount -= 1;
         if (GX_Indicator* label = theirs->indicatorInstance.get()) {
-            loser = theirs;
+            label->UpdateText();
         } else {
             engine::core::Debug::log("follwInstnace " + other.name());
         }
@@ -91,7 +90,6 @@ void GX_Follower::onContact(engine::core::GameObject& other) {
     f->ChangeMaterial();
     own->GroupCount += 1;
     if (GX_Indicator* label = own->indicatorInstance.get()) label->UpdateText();
-    if (loser) loser->indicatorInstance->UpdateText();
     other.setLayer(own->PhysicsLayerID);
 }
 

@@ -15,6 +15,9 @@ constexpr float kGrowthRate = 50.0f;
 constexpr float kFullSizeTolerance = 0.2f;
 }  // namespace
 
+// Read at wake-up too, so an entry before the first frame rests the volume at its own size.
+void GX_TriggerSearch::awake() { startingScale = transform().localScale(); }
+
 void GX_TriggerSearch::start() {
     startingScale = transform().localScale();
     SearchedTransform = nullptr;

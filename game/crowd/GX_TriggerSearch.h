@@ -24,6 +24,7 @@ public:
     // puts the volume back at its resting size.
     void EndScan();
 
+    void awake() override;
     void start() override;
     void update() override;
     void onTriggerEnter(engine::core::Component& otherCollider) override;
