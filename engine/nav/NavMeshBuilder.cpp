@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -21,18 +22,16 @@ namespace {
 
 using core::Debug;
 
-// Forwards Recast's own errors to the engine log.
+// Keeps Recast's own error messages so a failed tile can say why.
 class BuildContext : public rcContext {
 public:
     BuildContext() : rcContext(true) { enableTimer(false); }
+    std::vector<std::string> errors;
 
 protected:
     void doLog(const rcLogCategory category, const char* msg, const int) override {
         if (category == RC_LOG_ERROR) errors.emplace_back(msg);
     }
-
-public:
-    std::vector<std::string> errors;
 };
 
 struct HeightfieldDeleter {
@@ -115,7 +114,6 @@ public:
         groundAreas_.assign(groundTris_.size() / 3, RC_WALKABLE_AREA);
     }
 
-    float cellSize() const { return cs_; }
     float tileWorld() const { return tileWorld_; }
     int tilesX() const { return tilesX_; }
     int tilesZ() const { return tilesZ_; }
@@ -259,12 +257,15 @@ private:
 
 std::string validate(const NavBuildSettings& s) {
     const auto& a = s.agent;
-    if (!(a.radius > 0) || !(a.height > 0) || !(a.maxClimb >= 0)) return "agent radius and height must be positive";
+    if (!(a.radius > 0) || !(a.height > 0) || !(a.maxClimb >= 0))
+        return "agent radius and height must be positive, its climb not negative";
     if (!(s.maxSlopeDegrees > 0 && s.maxSlopeDegrees < 90)) return "maxSlopeDegrees must lie in (0, 90)";
     if (!(s.cellSize >= 0) || !(s.cellHeight >= 0)) return "cellSize and cellHeight must not be negative";
     if (s.tileSize < 16 || s.tileSize > 1024) return "tileSize must lie in [16, 1024]";
     return {};
 }
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 unsigned int nextPow2(unsigned int v) {
     unsigned int p = 1;
@@ -294,8 +295,8 @@ std::unique_ptr<NavMesh> NavMeshBuilder::build(const NavGeometry& geometry, cons
     std::vector<int> tris;
     float bmin[3] = {1e30f, 1e30f, 1e30f}, bmax[3] = {-1e30f, -1e30f, -1e30f};
     for (const NavGround& g : geometry.grounds) {
-        if (!(g.size.x > 0 && g.size.y > 0) || !std::isfinite(g.yawDegrees)) {
-            Debug::logWarning("NavMeshBuilder: ignoring a ground rectangle without area");
+        if (!(g.size.x > 0 && g.size.y > 0) || !finite(g.center) || !std::isfinite(g.yawDegrees)) {
+            Debug::logWarning("NavMeshBuilder: ignoring a ground rectangle without area or place");
             continue;
         }
         const int base = int(verts.size() / 3);
@@ -320,7 +321,7 @@ std::unique_ptr<NavMesh> NavMeshBuilder::build(const NavGeometry& geometry, cons
     solids.reserve(geometry.boxes.size());
     int skipped = 0;
     for (const NavBox& b : geometry.boxes) {
-        if (!(b.size.x > 0 && b.size.y > 0 && b.size.z > 0) || !std::isfinite(b.yawDegrees)) {
+        if (!(b.size.x > 0 && b.size.y > 0 && b.size.z > 0) || !finite(b.center) || !std::isfinite(b.yawDegrees)) {
             ++skipped;
             continue;
         }
@@ -328,7 +329,7 @@ std::unique_ptr<NavMesh> NavMeshBuilder::build(const NavGeometry& geometry, cons
         bmax[1] = std::max(bmax[1], solids.back().ymax);
     }
     if (skipped)
-        Debug::logWarning("NavMeshBuilder: ignoring " + std::to_string(skipped) + " box(es) without volume");
+        Debug::logWarning("NavMeshBuilder: ignoring " + std::to_string(skipped) + " box(es) without volume or place");
     bmin[1] -= 1.0f;
     bmax[1] += settings.agent.height;
 
@@ -362,13 +363,16 @@ std::unique_ptr<NavMesh> NavMeshBuilder::build(const NavGeometry& geometry, cons
     auto work = [&] {
         for (int i = next++; i < tileCount; i = next++) tiles[size_t(i)] = tb.buildTile(i % tb.tilesX(), i / tb.tilesX());
     };
-    if (threads == 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-        for (auto& t : pool) t.join();
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no threads on this platform: this one builds the rest
+        }
     }
+    work();
+    for (auto& t : helpers) t.join();
 
     std::string error;
     for (size_t i = 0; i < tiles.size(); ++i) {

@@ -72,12 +72,9 @@ bool NavSystem::buildNavMesh() {
 }
 
 void NavSystem::place(const NavMeshAgent& agent) {
-    if (world_.isOnNavMesh(agent.handle_)) {
-        agent.written_ = world_.position(agent.handle_);
-        agent.transform().setPosition(agent.written_);
-    } else {
-        agent.written_ = agent.transform().position();
-    }
+    core::Transform& t = agent.transform();
+    if (world_.isOnNavMesh(agent.handle_)) t.setPosition(world_.position(agent.handle_));
+    agent.written_ = t.position();  // read back: a parent's transform may round it
 }
 
 void NavSystem::registerAgent(NavMeshAgent& agent) {
@@ -119,8 +116,8 @@ void NavSystem::onNavigation(float dt) {
     for (NavMeshAgent* a : agents_) {
         if (!world_.isOnNavMesh(a->handle_)) continue;
         core::Transform& t = a->transform();
-        a->written_ = world_.position(a->handle_);
-        t.setPosition(a->written_);
+        t.setPosition(world_.position(a->handle_));
+        a->written_ = t.position();
         if (a->params_.updateRotation) t.setRotation(world_.rotation(a->handle_));
     }
 }

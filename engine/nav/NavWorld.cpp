@@ -571,7 +571,7 @@ void NavWorld::steer(float dt) {
                         want = 0.0f;
                     } else {
                         // Brake within what the acceleration allows, and ease in over the last
-                        // two radii so a crowd at one destination settles instead of shoving.
+                        // two radii.
                         want = std::min(want, speed * toStop / (2.0f * radius_[i]));
                         if (accel > 0.0f) want = std::min(want, std::sqrt(2.0f * accel * toStop));
                     }

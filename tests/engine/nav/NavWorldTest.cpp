@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavWorld.h"
+
+using namespace engine::nav;
+using engine::core::Debug;
+using engine::core::Quat;
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+// A 60 m square of ground with one 20 m block in the middle: every way from west to east
+// goes around it.
+class NavWorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Debug::setStderr(false);
+        NavGeometry g;
+        g.grounds.push_back({Vec3(0, 0, 0), Vec2(60, 60)});
+        g.boxes.push_back({Vec3(0, 5, 0), Vec3(20, 10, 20), 0});
+        mesh_ = NavMeshBuilder::build(g).release();
+    }
+    static void TearDownTestSuite() {
+        delete mesh_;
+        Debug::setStderr(true);
+    }
+    void SetUp() override {
+        ASSERT_NE(mesh_, nullptr);
+        Debug::clearMemory();
+        world.setMesh(mesh_);
+    }
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += kDt) world.update(kDt);
+    }
+    static bool insideBlock(const Vec3& p) { return std::abs(p.x) < 10.0f && std::abs(p.z) < 10.0f; }
+    // Distance in the ground plane (the mesh surface floats up to a voxel above the ground).
+    static float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+    static NavMesh* mesh_;
+    NavWorld world;
+};
+NavMesh* NavWorldTest::mesh_ = nullptr;
+
+TEST_F(NavWorldTest, WalksAroundABuildingToADestinationBehindIt) {
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 1));
+    ASSERT_TRUE(world.isOnNavMesh(a));
+    ASSERT_TRUE(world.setDestination(a, Vec3(20, 0, -1)));
+    EXPECT_TRUE(world.pathPending(a));
+    world.update(kDt);
+    EXPECT_FALSE(world.pathPending(a));
+    EXPECT_TRUE(world.hasPath(a));
+    EXPECT_FALSE(world.isPathStale(a));
+    // Around the block is longer than the 40 m straight line through it.
+    EXPECT_GT(world.remainingDistance(a), 45.0f);
+
+    bool entered = false;
+    for (int i = 0; i < 30 * 40 && !world.hasArrived(a); ++i) {
+        world.update(kDt);
+        entered |= insideBlock(world.position(a));
+    }
+    EXPECT_FALSE(entered);
+    EXPECT_TRUE(world.hasArrived(a));
+    EXPECT_LT(flatDistance(world.position(a), Vec3(20, 0, -1)), 0.3f);
+    EXPECT_TRUE(world.hasPath(a));  // arrival keeps the path
+    run(1.0f);
+    EXPECT_LT(glm::length(world.velocity(a)), 0.05f);
+    EXPECT_NEAR(world.position(a).y, 0.0f, 0.2f);
+}
+
+TEST_F(NavWorldTest, BudgetLimitsSearchesPerFrameAndServesInRequestOrder) {
+    constexpr int kBudget = 6;
+    world.setPathfindingIterationsPerFrame(kBudget);
+    std::vector<NavAgentHandle> agents;
+    for (int i = 0; i < 12; ++i) agents.push_back(world.addAgent(Vec3(-20, 0, -12 + 2.0f * float(i))));
+    for (const auto& a : agents) ASSERT_TRUE(world.setDestination(a, Vec3(20, 0, 0)));
+    EXPECT_EQ(world.queuedRequests(), 12u);
+
+    std::vector<int> order;  // agent indices in the order their paths arrived
+    int frames = 0;
+    while (order.size() < agents.size() && frames < 1000) {
+        world.update(kDt);
+        ++frames;
+        const NavFrameStats& s = world.lastFrameStats();
+        EXPECT_LE(s.iterations, kBudget);
+        // Every search here costs a start and at least one expansion.
+        EXPECT_LE(s.searchesCompleted, kBudget / 2);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const bool served = std::find(order.begin(), order.end(), int(i)) != order.end();
+            if (!served && !world.pathPending(agents[i])) order.push_back(int(i));
+        }
+    }
+    ASSERT_EQ(order.size(), agents.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], int(i));
+    EXPECT_GT(frames, 12);  // spread over many frames, not served at once
+    for (const auto& a : agents) EXPECT_TRUE(world.hasPath(a));
+}
+
+TEST_F(NavWorldTest, SearchThatDoesNotFitContinuesNextFrame) {
+    world.setPathfindingIterationsPerFrame(1);
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 0));
+    world.setDestination(a, Vec3(20, 0, 0));
+    int frames = 0;
+    while (world.pathPending(a) && frames < 500) {
+        world.update(kDt);
+        ++frames;
+        EXPECT_LE(world.lastFrameStats().iterations, 1);
+        EXPECT_EQ(world.hasPath(a), !world.pathPending(a));
+    }
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(world.hasPath(a));
+}
+
+TEST_F(NavWorldTest, NewRequestReplacesTheQueuedOneInPlace) {
+    const NavAgentHandle first = world.addAgent(Vec3(-20, 0, -5));
+    const NavAgentHandle second = world.addAgent(Vec3(-20, 0, 5));
+    world.setDestination(first, Vec3(20, 0, 0));
+    world.setDestination(second, Vec3(20, 0, 0));
+    world.setDestination(first, Vec3(-20, 0, 20));  // changes its mind before being served
+    EXPECT_EQ(world.queuedRequests(), 2u);
+    EXPECT_EQ(world.destination(first), Vec3(-20, 0, 20));
+
+    world.setPathfindingIterationsPerFrame(2);  // room for one short search at a time
+    for (int i = 0; i < 200 && world.pathPending(first); ++i) world.update(kDt);
+    EXPECT_FALSE(world.pathPending(first));
+    EXPECT_TRUE(world.pathPending(second)) << "the replaced request kept its place in front";
+
+    world.setPathfindingIterationsPerFrame(10000);
+    world.update(kDt);
+    EXPECT_NEAR(world.remainingDistance(first), 25.0f, 1.0f);  // the straight way to the new goal
+}
+
+TEST_F(NavWorldTest, NewRequestDuringARunningSearchRestartsIt) {
+    world.setPathfindingIterationsPerFrame(1);
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 0));
+    world.setDestination(a, Vec3(20, 0, 0));
+    world.update(kDt);  // the search has started
+    world.setDestination(a, Vec3(-20, 0, -20));
+    EXPECT_EQ(world.queuedRequests(), 1u);
+    for (int i = 0; i < 500 && world.pathPending(a); ++i) world.update(kDt);
+    ASSERT_TRUE(world.hasPath(a));
+    EXPECT_NEAR(world.remainingDistance(a), 20.0f, 1.0f);
+}
+
+TEST_F(NavWorldTest, CrowdSentToOnePointSpreadsOut) {
+    std::vector<NavAgentHandle> agents;
+    for (int i = 0; i < 16; ++i)
+        agents.push_back(world.addAgent(Vec3(-25.0f + float(i % 4) * 1.2f, 0, -25.0f + float(i / 4) * 1.2f)));
+    agents.push_back(world.addAgent(Vec3(-22, 0, -22)));  // two agents on the very same spot
+    agents.push_back(world.addAgent(Vec3(-22, 0, -22)));
+    for (const auto& a : agents) world.setDestination(a, Vec3(-15, 0, 20));
+    run(20.0f);
+    float closest = 1e9f;
+    float farthest = 0.0f;
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = world.position(agents[i]);
+        EXPECT_FALSE(insideBlock(p));
+        farthest = std::max(farthest, flatDistance(p, Vec3(-15, 0, 20)));
+        for (size_t j = i + 1; j < agents.size(); ++j) closest = std::min(closest, flatDistance(p, world.position(agents[j])));
+    }
+    EXPECT_GT(closest, 0.8f);    // radii are 0.5: no two stand on each other
+    EXPECT_LT(farthest, 6.0f);   // but they did gather at the destination
+}
+
+TEST_F(NavWorldTest, HandlesReadInvalidAfterRemoval) {
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 0));
+    const NavAgentHandle b = world.addAgent(Vec3(-20, 0, 10));
+    world.setDestination(a, Vec3(20, 0, 0));
+    ASSERT_TRUE(world.removeAgent(a));
+    EXPECT_FALSE(world.isValid(a));
+    EXPECT_FALSE(world.removeAgent(a));
+    EXPECT_FALSE(world.setDestination(a, Vec3(0, 0, 20)));
+    EXPECT_FALSE(world.hasPath(a));
+    EXPECT_FALSE(world.pathPending(a));
+    EXPECT_EQ(world.position(a), Vec3(0.0f));
+    // The survivor still answers for itself after the arrays were compacted.
+    EXPECT_NEAR(world.position(b).z, 10.0f, 0.01f);
+
+    const NavAgentHandle c = world.addAgent(Vec3(-20, 0, -10));  // reuses a's slot
+    EXPECT_EQ(c.index, a.index);
+    EXPECT_FALSE(world.isValid(a));
+    EXPECT_TRUE(world.isValid(c));
+    EXPECT_NEAR(world.position(c).z, -10.0f, 0.01f);
+    world.update(kDt);  // a's stale queue entry is skipped, not served to c
+    EXPECT_FALSE(world.hasPath(c));
+    EXPECT_EQ(world.agentCount(), 2u);
+}
+
+TEST_F(NavWorldTest, AgentOffTheMeshStaysPutUntilWarpedOnto) {
+    const NavAgentHandle a = world.addAgent(Vec3(0, 0, 0));  // in the middle of the block
+    EXPECT_FALSE(world.isOnNavMesh(a));
+    EXPECT_FALSE(world.setDestination(a, Vec3(-20, 0, 0)));
+    EXPECT_FALSE(world.pathPending(a));
+    run(1.0f);
+    EXPECT_EQ(world.position(a), Vec3(0, 0, 0));
+
+    EXPECT_TRUE(world.warp(a, Vec3(-20, 0.4f, 0)));
+    EXPECT_TRUE(world.isOnNavMesh(a));
+    EXPECT_NEAR(world.position(a).y, 0.0f, 0.2f);  // snapped to the surface
+    EXPECT_TRUE(world.setDestination(a, Vec3(-20, 0, 10)));
+
+    world.setMesh(nullptr);
+    EXPECT_FALSE(world.isOnNavMesh(a));
+    EXPECT_FALSE(world.pathPending(a));
+}
+
+TEST_F(NavWorldTest, DestinationOffTheMeshMakesThePathStale) {
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 0));
+    EXPECT_TRUE(world.setDestination(a, Vec3(0, 0, 0)));  // inside the block
+    world.update(kDt);
+    EXPECT_FALSE(world.pathPending(a));
+    EXPECT_FALSE(world.hasPath(a));
+    EXPECT_TRUE(world.isPathStale(a));
+    run(1.0f);
+    EXPECT_LT(flatDistance(world.position(a), Vec3(-20, 0, 0)), 0.01f);
+
+    world.setDestination(a, Vec3(-20, 0, 10));
+    world.update(kDt);
+    EXPECT_TRUE(world.hasPath(a));
+    EXPECT_FALSE(world.isPathStale(a));
+}
+
+TEST_F(NavWorldTest, SpeedAndAccelerationAreHonoured) {
+    struct Case {
+        float speed, acceleration;
+    };
+    const Case cases[] = {{3.5f, 8.0f}, {6.0f, 2.0f}, {1.0f, 40.0f}};
+    for (const Case& c : cases) {
+        NavAgentParams p;
+        p.speed = c.speed;
+        p.acceleration = c.acceleration;
+        const NavAgentHandle a = world.addAgent(Vec3(-25, 0, -25), p);
+        world.setDestination(a, Vec3(-25, 0, 25));
+        float topSpeed = 0.0f;
+        for (int i = 1; i <= 60; ++i) {
+            world.update(kDt);
+            const float v = glm::length(world.velocity(a));
+            EXPECT_LE(v, c.acceleration * kDt * float(i) + 1e-3f) << c.speed << "/" << c.acceleration;
+            EXPECT_LE(v, c.speed + 1e-3f);
+            topSpeed = std::max(topSpeed, v);
+        }
+        EXPECT_GT(topSpeed, std::min(c.speed, c.acceleration * 2.0f) * 0.95f);
+        world.setSpeed(a, 0.0f);
+        world.update(kDt);
+        EXPECT_EQ(glm::length(world.velocity(a)), 0.0f);
+        world.removeAgent(a);
+    }
+}
+
+TEST_F(NavWorldTest, RotationFollowsTravelOnlyWhenEnabled) {
+    NavAgentParams p;
+    p.angularSpeed = 90.0f;
+    const NavAgentHandle turning = world.addAgent(Vec3(-25, 0, -5), p);  // faces +z
+    p.updateRotation = false;
+    const NavAgentHandle fixed = world.addAgent(Vec3(-25, 0, 5), p);
+    world.setDestination(turning, Vec3(-15, 0, -5));  // due +x: a 90 degree turn
+    world.setDestination(fixed, Vec3(-15, 0, 5));
+
+    auto yawOf = [&](NavAgentHandle h) {
+        const Vec3 f = world.rotation(h) * Vec3(0, 0, 1);
+        return std::atan2(f.x, f.z) * engine::core::kRad2Deg;
+    };
+    float previous = yawOf(turning);
+    for (int i = 0; i < 45; ++i) {
+        world.update(kDt);
+        const float yaw = yawOf(turning);
+        EXPECT_LE(yaw - previous, 90.0f * kDt + 0.01f);
+        previous = yaw;
+    }
+    EXPECT_NEAR(yawOf(turning), 90.0f, 1.0f);
+    EXPECT_NEAR(yawOf(fixed), 0.0f, 1e-3f);
+    EXPECT_GT(world.position(fixed).x, -24.0f);  // it moved all the same
+}
+
+TEST_F(NavWorldTest, EveryRequestResolvesWhateverHappensMeanwhile) {
+    // Agents come and go, re-target, warp and stop while searches run across frames; once the
+    // requests stop, none may be left waiting.
+    world.setPathfindingIterationsPerFrame(7);
+    std::mt19937 rng(3);
+    auto point = [&] {
+        std::uniform_real_distribution<float> u(-28, 28);
+        return Vec3(u(rng), 0, u(rng));  // some fall inside the block or miss the mesh
+    };
+    std::vector<NavAgentHandle> agents;
+    for (int frame = 0; frame < 400; ++frame) {
+        for (int k = 0; k < 3; ++k) {
+            const int op = int(rng() % 8);
+            if (op == 0 || agents.empty()) {
+                agents.push_back(world.addAgent(point()));
+                continue;
+            }
+            const size_t i = rng() % agents.size();
+            switch (op) {
+                case 1:
+                    world.removeAgent(agents[i]);
+                    agents.erase(agents.begin() + std::ptrdiff_t(i));
+                    break;
+                case 2: world.warp(agents[i], point()); break;
+                case 3: world.resetPath(agents[i]); break;
+                default: world.setDestination(agents[i], point()); break;
+            }
+        }
+        world.update(kDt);
+    }
+    for (int frame = 0; frame < 2000 && world.queuedRequests() > 0; ++frame) world.update(kDt);
+    EXPECT_EQ(world.queuedRequests(), 0u);
+    for (const auto& a : agents) {
+        ASSERT_TRUE(world.isValid(a));
+        EXPECT_FALSE(world.pathPending(a));
+        EXPECT_FALSE(world.isOnNavMesh(a) && insideBlock(world.position(a)));
+    }
+}
+
+TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
+    world.setPathfindingIterationsPerFrame(0);
+    EXPECT_EQ(world.pathfindingIterationsPerFrame(), 1);
+    EXPECT_TRUE(Debug::contains(
+        "NavWorld: the path-finding budget must be at least 1 iteration per frame; got 0, using 1"));
+}
+
+}  // namespace
