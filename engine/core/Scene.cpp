@@ -48,13 +48,21 @@ GameObject& Scene::createTemplate(std::string name) {
 
 GameObject& Scene::instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                                Transform* parent) {
-    GameObject& go = instantiate(original, parent);
+    // Placed before it wakes, so awake and onEnable see the final pose.
+    GameObject& go = cloneHierarchy(original, parent);
     go.transform().setPosition(position);
     go.transform().setRotation(rotation);
+    refreshActivity(go);
     return go;
 }
 
 GameObject& Scene::instantiate(const GameObject& original, Transform* parent) {
+    GameObject& go = cloneHierarchy(original, parent);
+    refreshActivity(go);
+    return go;
+}
+
+GameObject& Scene::cloneHierarchy(const GameObject& original, Transform* parent) {
     std::unordered_map<uint64_t, const Object*> map;  // original instance id -> clone
     std::vector<GameObject*> created;
     GameObject* root = nullptr;
@@ -117,7 +125,6 @@ GameObject& Scene::instantiate(const GameObject& original, Transform* parent) {
     if (parent && parent->gameObject().isTemplate()) {
         for (GameObject* g : created) g->template_ = true;
     }
-    refreshActivity(*root);
     return *root;
 }
 

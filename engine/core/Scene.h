@@ -122,6 +122,7 @@ private:
     static bool isLive(const GameObject& go) { return !go.isTemplate() && go.activeInHierarchy(); }
 
     GameObject& adopt(std::unique_ptr<GameObject> go, Transform* parent);
+    GameObject& cloneHierarchy(const GameObject& original, Transform* parent);
     void activate(GameObject& go);
     void deactivate(GameObject& go);
     void enableBehaviour(Behaviour& b);

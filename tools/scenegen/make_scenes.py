@@ -155,14 +155,14 @@ def follower_template():
         ],
         "children": [
             {"name": "Burst", "id": "tpl_follower_burst", "position": [0, 1, 0],
-             "components": [{"type": "ParticleSystem", "burstCount": 14, "startSpeed": 4, "startLifetime": 0.6,
+             "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 14, "startSpeed": 4, "startLifetime": 0.6,
                              "startSize": 0.35}],
              "children": [
                  {"name": "Ember", "id": "tpl_follower_ember",
-                  "components": [{"type": "ParticleSystem", "burstCount": 8, "startSpeed": 6,
+                  "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 8, "startSpeed": 6,
                                   "startLifetime": 0.4, "startSize": 0.15}]},
                  {"name": "Smoke", "id": "tpl_follower_smoke",
-                  "components": [{"type": "ParticleSystem", "burstCount": 6, "startSpeed": 1.5,
+                  "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 6, "startSpeed": 1.5,
                                   "startLifetime": 0.9, "startSize": 0.6}]},
              ]},
         ],
