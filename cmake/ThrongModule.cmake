@@ -21,6 +21,8 @@ function(throng_module target)
     add_library(${target} STATIC ${_src} ${_hdr})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${M_DEPS} ${M_LIBS})
+    # The in-match game libraries link both ways; repeat the cycle enough for the linker.
+    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
     throng_warnings(${target})
   else()
     # Headers only.

@@ -18,6 +18,9 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "game/match/AnimationInstancingMgr.h"
 #include "game/match/AnimationManager.h"
+#include "game/screens/GX_KilledBy.h"
+#include "game/screens/GX_TimeOut.h"
+#include "game/screens/GX_UIManager.h"
 
 using engine::core::Debug;
 using engine::core::Ref;
@@ -144,6 +147,8 @@ void GX_GameManager::StopGameByTimeOut() {
     isGameEnded = true;
     isGameStarted = false;
     Debug::log("StopGameByTimeOut");
+    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->TimeOut();
+    if (GX_TimeOut* screen = engine::core::findObjectOfType<GX_TimeOut>()) screen->TimeOutPanelActivate();
 }
 
 void GX_GameManager::StopGameByPlayerDead() {
@@ -151,6 +156,8 @@ void GX_GameManager::StopGameByPlayerDead() {
     isGameEnded = true;
     isGameStarted = false;
     Debug::log("StopGameByPlayerDead");
+    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->KilledBy();
+    if (GX_KilledBy* screen = engine::core::findObjectOfType<GX_KilledBy>()) screen->KilledByMethod();
 }
 
 void GX_GameManager::stopGameByLead() {
