@@ -1,5 +1,6 @@
 #include "game/registry/GameRegistry.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/ecs/EcsWorld.h"
@@ -15,13 +16,19 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiModule.h"
 #include "game/control/ControlComponents.h"
+#include "game/control/GX_ClearViewer.h"
 #include "game/crowd/CrowdComponents.h"
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/indicators/IndicatorComponents.h"
 #include "game/match/GX_GameManager.h"
 #include "game/match/MatchComponents.h"
+#include "game/menu/MenuComponents.h"
+#include "game/screens/ScreensComponents.h"
+#include "game/menu/GX_PlayerMaterialChanger.h"
 #include "game/registry/MatchBot.h"
+#include "game/screens/GX_UIManager.h"
+#include "engine/ui/Text.h"
 
 namespace game {
 
@@ -34,6 +41,10 @@ void registerComponents() {
     registerCrowdComponents();
     registerControlComponents();
     registerIndicatorComponents();
+    engine::audio::registerAudioComponents();
+    registerScreensComponents();
+    registerMenuComponents();
+    registerControlExtrasComponents();
     engine::core::ComponentRegistry::add<GX_AllNodes>("GX_AllNodes");
 }
 
@@ -89,6 +100,32 @@ void fillSummary(engine::core::Json& summary) {
     summary["followers_total"] = GX_Follower::TotalFollowersCount;
     summary["followers_spawned"] = gm ? gm->objList.size() : 0;
     if (GX_AllNodes* nodes = GX_AllNodes::Instance.get()) summary["wander_nodes"] = nodes->Nodes.size();
+
+    // The screens: which panel shows, the texts of a shown end panel, matches and skin.
+    summary["matches"] = Debug::count("Start Game Called ");
+    summary["panels"] = nullptr;
+    summary["end_screen"] = Json::array();
+    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) {
+        const std::pair<const char*, engine::core::GameObject*> panels[] = {
+            {"menu", ui->menuPanel.get()},
+            {"in_game", ui->ingamePanel.get()},
+            {"time_out", ui->timeOutPanel.get()},
+            {"killed_by", ui->killedByPanel.get()}};
+        Json shown = Json::array();
+        for (const auto& [name, panel] : panels) {
+            if (!panel || !panel->activeInHierarchy()) continue;
+            shown.push_back(name);
+            if (panel == ui->timeOutPanel.get() || panel == ui->killedByPanel.get()) {
+                std::vector<engine::ui::Text*> texts;
+                panel->getComponentsInChildren(texts);
+                for (engine::ui::Text* t : texts) {
+                    if (t->enabled() && !t->text.empty()) summary["end_screen"].push_back(t->text);
+                }
+            }
+        }
+        summary["panels"] = shown;
+    }
+    if (auto* skin = engine::core::findObjectOfType<GX_PlayerMaterialChanger>()) summary["skin"] = skin->currentIndex;
 }
 
 }  // namespace game

@@ -1,25 +1,42 @@
 #pragma once
-// The autoplay bot: presses the start key one second into the run, then steers the player's
-// leader the way a player would, by drags on the drag pad: toward the nearest pedestrian it
-// can take, away from bigger groups close by.
+// The autoplay bot plays as a person would, through the screen: it taps the menu's play
+// button, steers the player's leader with a finger held on the drag pad (toward the nearest
+// pedestrian in sight that it can take, away from bigger groups close by), and after the end
+// screen taps restart once, so a run shows a reload and a second match.
 
 #include "engine/core/Math.h"
 #include "game/registry/GameRegistry.h"
+
+namespace engine::ui {
+class Button;
+}
 
 namespace game {
 
 class MatchBot final : public AutoplayBot {
 public:
     void beforeFrame(double simulatedSeconds) override;
-    bool finished() const override;
+    bool finished() const override { return finished_; }
 
 private:
-    void steer();
-    bool pressed_ = false;
-    bool released_ = false;
-    bool sawStart_ = false;
+    enum class Phase { Menu, Playing, EndScreen, Done };
+    void steer(double t);
+    engine::core::Vec3 chooseDirection();
+    bool tap(engine::ui::Button* button);
+    void liftFinger();
+    bool findPadPoint();
+
+    Phase phase_ = Phase::Menu;
+    bool finished_ = false;
+    int matchesPlayed_ = 0;
+    double phaseStart_ = 0;
     double nextSteer_ = 0;
-    engine::core::Vec2 dragOrigin_{640, 200};
+    bool tapDown_ = false;
+    engine::core::Vec2 tapPoint_{0, 0};
+    bool fingerDown_ = false;
+    bool dragStarted_ = false;
+    engine::core::Vec2 padPoint_{0, 0};
+    engine::core::Vec2 dragOrigin_{0, 0};
     engine::core::Vec3 lastPosition_{0, 0, 0};
     int stuckSteps_ = 0;
     unsigned rng_ = 0;

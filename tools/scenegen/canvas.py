@@ -3,8 +3,11 @@
 
 canvas_objects(groups) returns the scene objects (in the format make_scenes.py writes) of the
 canvas and the music source the menu's sound button drives. It references objects and assets
-that the game scene already has: "#manager" (GX_GameManager), "#timer" (the timer's Text),
-"#camera" and the materials "$mat_group0".."$mat_group9".
+that the game scene already has: "#manager" (GX_GameManager) and the material "$mat_group0";
+the HUD finds the match manager and the timer ("#timer") itself. player_components() and
+camera_components() are the components the player's leader (the skin chooser) and the main
+camera (the building see-through) carry for these screens. The timer's own Text is a plain
+label the HUD copies; keep it disabled ("enabled": False) so it is not drawn.
 
 Layout: every element is placed by anchors relative to its panel, with pixel sizes that fit
 the smallest supported screen (360 x 640 portrait) and stay usable up to 2560 x 1440.
@@ -19,20 +22,26 @@ import os
 
 LAYER_UI = 5
 
-# Sprite names of the pictures the canvas shows.
+# Sprite names of the pictures the canvas shows (the UI renderer's sprite sheet) and the tints
+# of the plain shapes.
 SPRITES = {
-    "city": "menu_city",
-    "play": "button_play",
+    "city": "gradient",
+    "play": "button",
     "sound_on": "sound_on",
     "sound_off": "sound_off",
     "skin_left": "arrow_left",
     "skin_right": "arrow_right",
-    "privacy": "button_small",
-    "restart": "button_restart",
-    "wheel": "steering_wheel",
-    "panel": "panel_dim",
-    "board": "board_placeholder",
+    "privacy": "button",
+    "restart": "button",
+    "wheel": "wheel",
+    "dim": "white",
+    "board": "panel",
 }
+CITY_TINT = [0.22, 0.42, 0.72, 1]
+PLAY_TINT = [0.18, 0.72, 0.34, 1]
+RESTART_TINT = [0.95, 0.55, 0.12, 1]
+PRIVACY_TINT = [0.25, 0.27, 0.32, 0.85]
+BOARD_TINT = [0, 0, 0, 0.35]
 
 WHITE = [1, 1, 1, 1]
 GOLD = [1.0, 0.84, 0.0, 1]
@@ -70,12 +79,12 @@ def text(oid, name, value, r, font=24, color=WHITE, align="MiddleCenter", bold=T
                                 "alignment": align, "bold": bold}])
 
 
-def button(oid, name, sprite, r, label=None, font=24):
+def button(oid, name, sprite, r, label=None, font=24, tint=WHITE):
     """An image that takes presses, with a Button; an optional caption on top."""
     children = []
     if label is not None:
         children.append(text(oid + "_label", name + " Label", label, stretch(), font=font))
-    return node(oid, name, [r, {"type": "Image", "sprite": sprite, "raycastTarget": True},
+    return node(oid, name, [r, {"type": "Image", "sprite": sprite, "color": tint, "raycastTarget": True},
                             {"type": "Button"}], children)
 
 
@@ -109,7 +118,7 @@ def ingame_panel(groups):
         {"type": "GX_RankingUi", "dummyPlaybutton": "#board_placeholder", "firstText": "#board_first",
          "secondText": "#board_second", "thirdText": "#board_third"},
     ], [node("board_placeholder", "Board Placeholder", [
-        stretch(), {"type": "Image", "sprite": SPRITES["board"], "raycastTarget": False}])] + board_lines)
+        stretch(), {"type": "Image", "sprite": SPRITES["board"], "color": BOARD_TINT, "raycastTarget": False}])] + board_lines)
 
     pad = node("drag_pad", "Drag Pad", [
         stretch(),
@@ -140,13 +149,14 @@ def ingame_panel(groups):
 def menu_panel(groups):
     player_colour = record_colour(groups, 0)
     widgets = [
-        node("menu_city", "City", [stretch(), {"type": "Image", "sprite": SPRITES["city"], "raycastTarget": True}]),
+        node("menu_city", "City", [stretch(), {"type": "Image", "sprite": SPRITES["city"], "color": CITY_TINT,
+                                               "raycastTarget": True}]),
         text("menu_title", "Title", "THRONG", rect(anchor=(0.5, 0.9), size=(220, 56)), font=48, color=GOLD),
         text("menu_name", "Name", "", rect(anchor=(0.5, 0.8), size=(300, 34)), font=30, color=player_colour),
         text("menu_score", "Score", "0", rect(anchor=(0.5, 0.72), size=(300, 30)), font=26),
         text("menu_rank", "Rank", "", rect(anchor=(0.5, 0.65), size=(300, 28)), font=22),
         button("menu_play", "Play", SPRITES["play"], rect(anchor=(0.5, 0.45), size=(200, 80)), label="PLAY",
-               font=36),
+               font=36, tint=PLAY_TINT),
         button("menu_skin_left", "Skin Left", SPRITES["skin_left"], rect(anchor=(0.5, 0.25), pos=(-100, 0),
                                                                          size=(56, 56))),
         text("menu_skin_caption", "Skin Caption", "Skin", rect(anchor=(0.5, 0.25), size=(120, 40)), font=24),
@@ -156,7 +166,7 @@ def menu_panel(groups):
                                                                size=(56, 56))),
         button("menu_privacy", "Privacy Policy", SPRITES["privacy"],
                rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 12), size=(200, 36)), label="Privacy policy",
-               font=18),
+               font=18, tint=PRIVACY_TINT),
     ]
     return node("menu_panel", "Menu Panel", [
         stretch(),
@@ -169,7 +179,7 @@ def menu_panel(groups):
 
 
 def dim_background(oid):
-    return node(oid, "Dim", [stretch(), {"type": "Image", "sprite": SPRITES["panel"], "color": [0, 0, 0, 0.72],
+    return node(oid, "Dim", [stretch(), {"type": "Image", "sprite": SPRITES["dim"], "color": [0, 0, 0, 0.72],
                                          "raycastTarget": True}])
 
 
@@ -200,7 +210,8 @@ def timeout_panel():
         fields["rank%d" % k] = "#timeout_rank%d" % k
         fields["kill%d" % k] = "#timeout_kill%d" % k
     widgets.append(button("timeout_restart", "Restart", SPRITES["restart"],
-                          rect(anchor=(0.5, 0.22), size=(200, 70)), label="RESTART", font=30))
+                          rect(anchor=(0.5, 0.22), size=(200, 70)), label="RESTART", font=30,
+                          tint=RESTART_TINT))
     fields["restartButton"] = "#timeout_restart"
     return node("timeout_panel", "TimeOut Panel", [stretch(), dict({"type": "GX_TimeOut"}, **fields)], widgets,
                 active=False)
@@ -214,7 +225,7 @@ def killedby_panel():
         text("killedby_caption", "Caption", "by", rect(anchor=(0.5, 0.66), size=(200, 30)), font=22),
         text("killedby_name", "Killed Name", "", rect(anchor=(0.5, 0.58), size=(320, 50)), font=40),
         button("killedby_restart", "Restart", SPRITES["restart"], rect(anchor=(0.5, 0.3), size=(200, 70)),
-               label="RESTART", font=30),
+               label="RESTART", font=30, tint=RESTART_TINT),
     ]
     return node("killedby_panel", "KilledBy Panel", [
         stretch(), {"type": "GX_KilledBy", "Killedname": "#killedby_name", "restartButton": "#killedby_restart"},
@@ -267,7 +278,8 @@ def preview_scene(groups=PREVIEW_GROUPS):
             {"type": "GX_GameManager", "data": data, "leaderCount": len(groups), "startingPeopleCount": 0,
              "fillMaterial": "$mat_fill"}]},
         {"name": "Timer", "id": "timer", "components": [
-            {"type": "GX_GameTimer", "timeText": "#timer", "targetTime": 60}, {"type": "Text", "text": "01:00"}]},
+            {"type": "GX_GameTimer", "timeText": "#timer", "targetTime": 60},
+            {"type": "Text", "text": "01:00", "enabled": False}]},
         {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [0, 14, -20],
          "components": [{"type": "Camera"}] + camera_components()},
         {"name": "Player", "id": "player", "components": [{"type": "SkinnedMeshRenderer",

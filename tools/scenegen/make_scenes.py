@@ -8,6 +8,10 @@ changing the layout:  python3 tools/scenegen/make_scenes.py
 import json
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import canvas  # noqa: E402  (the game scene's screens)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "assets", "scenes")
@@ -203,7 +207,7 @@ def player():
         ] + character_parts("p", "player") + [
             {"type": "GX_PlayerMovement", "speed": 6},
             {"type": "GX_PlayerController", "thisAnim": "#player", "movementScript": "#player"},
-        ],
+        ] + canvas.player_components(),
         "children": [crown("player")],
     }
 
@@ -221,16 +225,22 @@ def labels():
                  "UiRotational": "#%s_arrow" % lid, "offScreenPositionOffset": 0.92},
             ],
             "children": [
-                {"name": "Part", "id": "%s_part" % lid, "layer": LAYER_UI, "children": [
+                {"name": "Part", "id": "%s_part" % lid, "layer": LAYER_UI,
+                 "components": [{"type": "RectTransform", "sizeDelta": [140, 76]}],
+                 "children": [
                     {"name": "Badge", "id": "%s_badge" % lid, "layer": LAYER_UI,
-                     "components": [{"type": "Image", "sprite": "badge"}]},
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
+                                    {"type": "Image", "sprite": "badge", "raycastTarget": False}]},
                     {"name": "Count", "id": "%s_count" % lid, "layer": LAYER_UI,
-                     "components": [{"type": "Text", "text": "1", "fontSize": 30, "color": [1, 1, 1, 1]}]},
-                    {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI, "position": [0, 28, 0],
-                     "components": [{"type": "Text", "text": "", "fontSize": 22}]},
-                ]},
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
+                                    {"type": "Text", "text": "1", "fontSize": 28, "color": [1, 1, 1, 1]}]},
+                    {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, 22], "sizeDelta": [160, 30]},
+                                    {"type": "Text", "text": "", "fontSize": 22}]},
+                 ]},
                 {"name": "Arrow", "id": "%s_arrow" % lid, "layer": LAYER_UI,
-                 "components": [{"type": "Image", "sprite": "arrow"}]},
+                 "components": [{"type": "RectTransform", "sizeDelta": [34, 34]},
+                                {"type": "Image", "sprite": "arrow", "raycastTarget": False}]},
             ],
         })
     return out
@@ -258,9 +268,17 @@ def manager():
         ]},
         {"name": "Timer", "id": "timer", "components": [
             {"type": "GX_GameTimer", "timeText": "#timer", "targetTime": 60},
-            {"type": "Text", "text": "01:00"},
+            {"type": "Text", "text": "01:00", "enabled": False},
         ]},
     ]
+
+
+def screens():
+    """The canvas with its panels; the leader labels sit on it too, below the panels."""
+    objs = canvas.canvas_objects([(name, col) for name, col in GROUPS])
+    root = objs[0]
+    root["children"] = labels() + root.get("children", [])
+    return objs
 
 
 def camera():
@@ -269,7 +287,7 @@ def camera():
             "components": [
                 {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
                 {"type": "GX_CamFollower", "remapDistance": [14, 34]},
-            ]}
+            ] + canvas.camera_components()}
 
 
 def game_scene():
@@ -278,8 +296,7 @@ def game_scene():
         "name": "Game",
         "assets": materials(),
         "templates": [follower_template(), leader_template()],
-        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + labels()
-        + [{"name": "DragPad", "id": "dragpad", "layer": LAYER_UI, "components": [{"type": "GX_TouchRotateSingle"}]}],
+        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + screens(),
     }
 
 

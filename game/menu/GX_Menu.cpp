@@ -1,0 +1,22 @@
+#include "game/menu/GX_Menu.h"
+
+#include "engine/core/Log.h"
+#include "game/match/GX_GameManager.h"
+#include "game/menu/GX_PlayerMaterialChanger.h"
+
+void GX_Menu::awake() {
+    instance = this;
+    wireButtons();
+}
+
+bool GX_Menu::canPlay() {
+    if (manager()) return true;
+    engine::core::Debug::logWarning("GX_Menu cannot start the match: the scene has no GX_GameManager.");
+    return false;
+}
+
+void GX_Menu::afterPanelsSwitched() {
+    if (GX_GameManager* gm = manager()) gm->StartGame();
+}
+
+void GX_Menu::stepSkin(GX_PlayerMaterialChanger& chooser, int step) { chooser.currentIndex += step; }

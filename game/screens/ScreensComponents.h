@@ -1,0 +1,4 @@
+#pragma once
+// Registers the match screens' component types for scene files.
+
+void registerScreensComponents();

@@ -1,0 +1,256 @@
+// The game screen's canvas as scene data (tools/scenegen/canvas.py --preview writes
+// data/canvas_preview.json): its layout on small and large screens, and a player's session
+// driven by touches through the UI event system: menu buttons, play, the drag pad under the
+// widgets, the steering wheel, the end screen and its restart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Settings.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiModule.h"
+#include "game/control/ControlComponents.h"
+#include "game/control/GX_ClearViewer.h"
+#include "game/control/GX_SteeringWheel.h"
+#include "game/control/GX_TouchRotateSingle.h"
+#include "game/match/MatchComponents.h"
+#include "game/menu/GX_Menu.h"
+#include "game/menu/GX_PlayerMaterialChanger.h"
+#include "game/menu/MenuComponents.h"
+#include "game/menu/UrlOpener.h"
+#include "game/screens/ScreensComponents.h"
+#include "tests/game/screens/ScreensFixture.h"
+
+using namespace engine::core;
+using engine::input::Input;
+using engine::render::Screen;
+using engine::ui::Rect;
+using engine::ui::RectTransform;
+
+namespace {
+
+class CanvasSceneTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        engine::render::registerRenderComponents();
+        engine::ui::registerUiComponents();
+        engine::audio::registerAudioComponents();
+        registerMatchComponents();
+        registerControlComponents();
+        registerControlExtrasComponents();
+        registerScreensComponents();
+        registerMenuComponents();
+        prefs = std::filesystem::temp_directory_path() / ("throng-canvas-" + std::to_string(::getpid()) + "-" +
+                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(prefs);
+        Settings::open(prefs.string());
+        UrlOpener::clearRequests();
+        GX_TouchRotateSingle::eulerRotation = Vec3(0, 0, 0);
+        GX_Menu::instance = nullptr;
+        engine().addSystem<engine::input::InputSystem>();
+        engine().addSystem<engine::ui::EventSystem>();
+        audio = &engine().addSystem<engine::audio::AudioSystem>();
+        engine().setSceneDirectory("tests/game/screens/data");
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        GX_TouchRotateSingle::eulerRotation = Vec3(0, 0, 0);
+        UrlOpener::clearRequests();
+        std::filesystem::remove_all(prefs);
+    }
+
+    void load() {
+        std::string error;
+        ASSERT_TRUE(engine().loadSceneNow("canvas_preview", error)) << error;
+        frames(1);
+    }
+
+    GameObject& object(const char* name) {
+        GameObject* g = scene().find(name);
+        EXPECT_NE(g, nullptr) << name;
+        return *g;
+    }
+    static Vec2 centre(const GameObject& g) {
+        Rect r = g.getComponent<RectTransform>()->rect();
+        return Vec2(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    void tap(Vec2 p) {
+        Input::touchDown(0, p);
+        frames(1);
+        Input::touchUp(0, p);
+        frames(1);
+    }
+    void tap(const char* name) { tap(centre(object(name))); }
+
+    std::filesystem::path prefs;
+    engine::audio::AudioSystem* audio = nullptr;
+};
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return std::min(a.x + a.width, b.x + b.width) > std::max(a.x, b.x) + 0.5f &&
+           std::min(a.y + a.height, b.y + b.height) > std::max(a.y, b.y) + 0.5f;
+}
+
+TEST_F(CanvasSceneTest, EveryWidgetFitsTheScreenWithoutOverlapFromSmallPortraitToLargeLandscape) {
+    load();
+    const Vec2 sizes[] = {{360, 640}, {720, 1280}, {1280, 720}, {1920, 1080}, {2560, 1440}};
+    auto* ui = findObjectOfType<GX_UIManager>();
+    ASSERT_NE(ui, nullptr);
+    for (Vec2 size : sizes) {
+        Screen::setResolution(static_cast<int>(size.x), static_cast<int>(size.y));
+        engine().system<engine::ui::EventSystem>()->layoutAll();
+        for (GameObject* panel : {ui->menuPanel.get(), ui->ingamePanel.get(), ui->timeOutPanel.get(), ui->killedByPanel.get()}) {
+            ASSERT_NE(panel, nullptr);
+            std::vector<std::pair<std::string, Rect>> widgets;
+            for (Transform* c : panel->transform().children()) {
+                const Rect r = c->gameObject().getComponent<RectTransform>()->rect();
+                const std::string where = panel->name() + "/" + c->gameObject().name() + " at " +
+                                          std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+                EXPECT_GE(r.x, 0) << where;
+                EXPECT_GE(r.y, 0) << where;
+                EXPECT_LE(r.x + r.width, size.x) << where;
+                EXPECT_LE(r.y + r.height, size.y) << where;
+                if (r.width < size.x || r.height < size.y) widgets.emplace_back(where, r);  // not a full-screen layer
+            }
+            for (size_t i = 0; i < widgets.size(); ++i) {
+                for (size_t j = i + 1; j < widgets.size(); ++j) {
+                    EXPECT_FALSE(overlaps(widgets[i].second, widgets[j].second)) << widgets[i].first << " and " << widgets[j].first;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CanvasSceneTest, MenuShowsTheNameAndScoreAndItsButtonsWork) {
+    load();
+    EXPECT_EQ(object("Name").getComponent<engine::ui::Text>()->text, "You");
+    EXPECT_EQ(object("Score").getComponent<engine::ui::Text>()->text, "0");
+
+    // Sound: the music source's real volume, heard through the mixer.
+    auto* music = findObjectOfType<engine::audio::AudioSource>();
+    ASSERT_NE(music, nullptr);
+    EXPECT_FLOAT_EQ(music->volume, 0.6f);
+    auto peak = [&] {
+        std::vector<float> buffer(2 * 4096);
+        audio->mixer().mix(buffer.data(), 4096);
+        float m = 0;
+        for (float s : buffer) m = std::max(m, std::abs(s));
+        return m;
+    };
+    EXPECT_GT(peak(), 0.0f);
+    tap("Sound");
+    EXPECT_EQ(music->volume, 0.0f);
+    EXPECT_EQ(object("Sound").getComponent<engine::ui::Image>()->sprite, "sound_off");
+    EXPECT_EQ(peak(), 0.0f);
+    tap("Sound");
+    EXPECT_EQ(music->volume, 1.0f);
+    EXPECT_EQ(object("Sound").getComponent<engine::ui::Image>()->sprite, "sound_on");
+    EXPECT_GT(peak(), 0.0f);
+
+    // Skin: the first frame applied the last record (nothing saved yet); right wraps to 1.
+    auto* chooser = findObjectOfType<GX_PlayerMaterialChanger>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->currentIndex, 9);
+    tap("Skin Right");
+    EXPECT_EQ(chooser->currentIndex, 1);
+    EXPECT_EQ(Settings::getInt("PlayerIndexMat", -1), 1);
+    tap("Skin Left");
+    EXPECT_EQ(chooser->currentIndex, 9);
+    auto* gm = GX_GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->data[0]->leaderMaterial, gm->data[9]->leaderMaterial);
+
+    tap("Privacy Policy");
+    ASSERT_EQ(UrlOpener::requests().size(), 1u);
+    EXPECT_EQ(UrlOpener::requests()[0].rfind("https://", 0), 0u);
+}
+
+TEST_F(CanvasSceneTest, PlayStartsTheMatchAndTheDragPadSteersUnderTheWidgets) {
+    load();
+    Screen::setResolution(720, 1280);
+    frames(1);
+    tap("Play");
+    auto* ui = findObjectOfType<GX_UIManager>();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(GX_GameManager::isGameStarted);
+    EXPECT_TRUE(Debug::contains("Start Game Called "));
+    EXPECT_FALSE(ui->menuPanel->activeSelf());
+    EXPECT_TRUE(ui->ingamePanel->activeSelf());
+
+    // A drag on open ground: heading from where the drag began, full length past 28.8 px.
+    Input::touchDown(0, Vec2(360, 640));
+    frames(1);
+    Input::touchMove(0, Vec2(380, 640));  // begins the drag here
+    frames(1);
+    Input::touchMove(0, Vec2(380, 700));
+    frames(1);
+    EXPECT_NEAR(GX_TouchRotateSingle::eulerRotation.x, 0, 1e-5f);
+    EXPECT_NEAR(GX_TouchRotateSingle::eulerRotation.z, 1, 1e-5f);
+    Input::touchMove(0, Vec2(370, 640));
+    frames(1);
+    EXPECT_NEAR(GX_TouchRotateSingle::eulerRotation.x, -10 / 28.8f, 1e-4f);
+    Input::touchUp(0, Vec2(370, 640));
+    frames(1);
+    const Vec3 heading = GX_TouchRotateSingle::eulerRotation;
+
+    // A circle on the wheel turns the wheel, not the heading.
+    GameObject& wheelObject = object("Steering Wheel");
+    auto* wheel = wheelObject.getComponent<GX_SteeringWheel>();
+    const Vec2 c = centre(wheelObject);
+    Input::touchDown(0, c + Vec2(0, 60));
+    frames(1);
+    // One degree per move: the unsigned angle from screen-up loses at most the half degree on
+    // each side of the vertical line it crosses.
+    for (int step = 1; step <= 360; ++step) {
+        const float a = (static_cast<float>(step) - 0.5f) * kDeg2Rad;
+        Input::touchMove(0, c + 60.0f * Vec2(std::sin(a), std::cos(a)));
+        frames(1);
+    }
+    Input::touchUp(0, c + Vec2(0, 60));
+    frames(1);
+    EXPECT_NEAR(wheel->GetAngle(), 360, 1.5f);
+    EXPECT_EQ(GX_TouchRotateSingle::eulerRotation, heading);
+}
+
+TEST_F(CanvasSceneTest, TimeOutScreenFillsAndRestartBringsBackTheMenu) {
+    load();
+    tap("Play");
+    auto* gm = GX_GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    gm->data[3]->GroupCount = 14;
+    gm->data[3]->KillCount = 2;
+    gm->StopGameByTimeOut();
+    frames(1);
+    EXPECT_EQ(object("Name 1").getComponent<engine::ui::Text>()->text, "Sunny");
+    EXPECT_EQ(object("Size 1").getComponent<engine::ui::Text>()->text, "14");
+    EXPECT_EQ(object("Kills 1").getComponent<engine::ui::Text>()->text, "2");
+
+    const int loads = engine().scenesLoaded();
+    tap(centre(findObjectOfType<GX_TimeOut>()->restartButton->gameObject()));
+    EXPECT_EQ(engine().scenesLoaded(), loads + 1);
+    auto* ui = findObjectOfType<GX_UIManager>();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->menuPanel->activeSelf());
+    EXPECT_FALSE(ui->timeOutPanel->activeSelf());
+    EXPECT_FALSE(GX_GameManager::isGameEnded);
+    Settings::deleteKey("PlayerIndexMat");
+    frames(1);
+    EXPECT_EQ(Settings::getInt("PlayerIndexMat", -1), 9) << "the reloaded scene's chooser applied the skin again";
+}
+
+}  // namespace
