@@ -89,6 +89,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     for (auto& s : systems_) s->onSceneLoaded();
     scene_->resumeLifecycle();
     ++scenesLoaded_;
+    focusPending_ = true;
     return ok;
 }
 
@@ -131,6 +132,10 @@ void Engine::frame(double realDelta) {
     ++t.frameCount;
 
     scene_->runPendingStarts();
+    if (focusPending_) {
+        focusPending_ = false;
+        if (focused_) applicationFocus(true);
+    }
     fixedSteps();
     for (auto& s : systems_) s->onInput();
     scene_->runPendingStarts();
@@ -157,6 +162,7 @@ void Engine::advance(double seconds) {
 }
 
 void Engine::applicationFocus(bool focused) {
+    focused_ = focused;
     std::vector<Ref<Behaviour>> all;
     for (const auto& go : scene_->objects()) {
         if (go->isTemplate() || !go->activeInHierarchy()) continue;

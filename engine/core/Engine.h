@@ -84,8 +84,10 @@ public:
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
-    // Delivered to every behaviour when the window gains or loses focus.
+    // Delivered to every behaviour when the window gains or loses focus. A loaded scene's
+    // behaviours are told the current focus once, after their start, as at application start.
     void applicationFocus(bool focused);
+    bool hasFocus() const { return focused_; }
 
 private:
     Engine();
@@ -102,6 +104,8 @@ private:
     std::string lastLoadError_;
     int scenesLoaded_ = 0;
     bool quit_ = false;
+    bool focused_ = true;
+    bool focusPending_ = false;
 };
 
 // Unity-style conveniences over the engine's scene.

@@ -1,19 +1,19 @@
 #include "engine/core/Object.h"
 
 namespace engine::core {
-namespace {
 
-struct Registry {
-    std::vector<Object*> objects;
-    std::vector<uint32_t> generations;
+struct ObjectRegistry {
+    std::vector<Object::RegistrySlot> slots;
     std::vector<uint32_t> freeSlots;
     uint64_t nextId = 1;
 };
 
+namespace {
+
 // Never destroyed: objects still alive while statics are torn down at exit unregister
 // themselves, so the table must outlive every other static.
-Registry& registry() {
-    static Registry* r = new Registry();
+ObjectRegistry& registry() {
+    static ObjectRegistry* r = new ObjectRegistry();
     return *r;
 }
 
@@ -23,32 +23,28 @@ Object::Object() { registerSelf(); }
 Object::Object(const Object&) { registerSelf(); }
 
 void Object::registerSelf() {
-    Registry& r = registry();
+    ObjectRegistry& r = registry();
     if (r.freeSlots.empty()) {
-        r.objects.push_back(this);
-        r.generations.push_back(1);
-        slot_ = static_cast<uint32_t>(r.objects.size() - 1);
+        r.slots.push_back({this, 1});
+        slot_ = static_cast<uint32_t>(r.slots.size() - 1);
+        slots_ = r.slots.data();
+        slotCount_ = static_cast<uint32_t>(r.slots.size());
     } else {
         slot_ = r.freeSlots.back();
         r.freeSlots.pop_back();
-        r.objects[slot_] = this;
+        r.slots[slot_].object = this;
     }
-    generation_ = r.generations[slot_];
+    generation_ = r.slots[slot_].generation;
     instanceId_ = r.nextId++;
 }
 
 Object::~Object() {
-    Registry& r = registry();
-    r.objects[slot_] = nullptr;
-    uint32_t next = r.generations[slot_] + 1;
-    r.generations[slot_] = next == 0 ? 1 : next;
+    ObjectRegistry& r = registry();
+    RegistrySlot& s = r.slots[slot_];
+    s.object = nullptr;
+    const uint32_t next = s.generation + 1;
+    s.generation = next == 0 ? 1 : next;
     r.freeSlots.push_back(slot_);
-}
-
-Object* Object::lookup(uint32_t slot, uint32_t generation) {
-    Registry& r = registry();
-    if (slot >= r.objects.size() || r.generations[slot] != generation) return nullptr;
-    return r.objects[slot];
 }
 
 void RefBase::retarget(const Object* o) {

@@ -22,10 +22,23 @@ public:
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return generation_; }
 
-    // Live object for a (slot, generation) pair, or nullptr once it is gone.
-    static Object* lookup(uint32_t slot, uint32_t generation);
+    // Live object for a (slot, generation) pair, or nullptr once it is gone. Inline: every Ref
+    // read comes through here.
+    static Object* lookup(uint32_t slot, uint32_t generation) {
+        if (slot >= slotCount_ || slots_[slot].generation != generation) return nullptr;
+        return slots_[slot].object;
+    }
 
 private:
+    friend struct ObjectRegistry;
+    struct RegistrySlot {
+        Object* object;
+        uint32_t generation;
+    };
+    // The slot table, owned by Object.cpp's registry; a view of it kept here for lookup.
+    static inline const RegistrySlot* slots_ = nullptr;
+    static inline uint32_t slotCount_ = 0;
+
     void registerSelf();
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;

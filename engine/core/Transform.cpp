@@ -12,9 +12,17 @@ Transform::Transform(const Transform& other)
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
 
+const Mat4& Transform::localMatrix() const {
+    if (!localMatrixValid_) {
+        localMatrix_ = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
+        localMatrixValid_ = true;
+    }
+    return localMatrix_;
+}
+
 Mat4 Transform::localToWorld() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-             glm::scale(Mat4(1.0f), localScale_);
+    const Mat4& m = localMatrix();
     return parent_ ? parent_->localToWorld() * m : m;
 }
 
@@ -37,18 +45,18 @@ Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWor
 
 void Transform::setPosition(const Vec3& p) {
     if (!parent_) {
-        localPosition_ = p;
+        setLocalPosition(p);
         return;
     }
-    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
+    setLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f)));
 }
 
 void Transform::setRotation(const Quat& q) {
     if (!parent_) {
-        localRotation_ = q;
+        setLocalRotation(q);
         return;
     }
-    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    setLocalRotation(glm::normalize(glm::inverse(parent_->rotation()) * q));
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -69,8 +77,8 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                           ps.z != 0 ? ws.z / ps.z : ws.z);
+        setLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                           ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     gameObject().onParentChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object, relative to its parent, with world queries.
+// The local matrix is kept until a local value changes, so world queries under a still
+// parent (wander nodes, buildings) cost one matrix product instead of rebuilding the chain.
 
 #include <vector>
 
@@ -17,11 +19,20 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = q; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        localMatrixValid_ = false;
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = q;
+        localMatrixValid_ = false;
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        localMatrixValid_ = false;
+    }
     Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
-    void setLocalEulerAngles(const Vec3& e) { localRotation_ = math::euler(e); }
+    void setLocalEulerAngles(const Vec3& e) { setLocalRotation(math::euler(e)); }
 
     // World.
     Vec3 position() const;
@@ -37,7 +48,7 @@ public:
     Mat4 localToWorld() const;
     Vec3 transformPoint(const Vec3& local) const;
     // Rotates about the object's own axes by Euler angles in degrees.
-    void rotateSelf(const Vec3& eulerDeg) { localRotation_ = localRotation_ * math::euler(eulerDeg); }
+    void rotateSelf(const Vec3& eulerDeg) { setLocalRotation(localRotation_ * math::euler(eulerDeg)); }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -54,11 +65,17 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    // Translation * rotation * scale of the local values.
+    const Mat4& localMatrix() const;
+
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // Cleared by every write of a local value; code that writes the fields directly clears it.
+    mutable bool localMatrixValid_ = false;
+    mutable Mat4 localMatrix_{1.0f};
 };
 
 }  // namespace engine::core

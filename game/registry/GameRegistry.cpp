@@ -13,6 +13,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
 #include "engine/render/VisibilitySystem.h"
+#include "engine/services/ServicesSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiModule.h"
 #include "game/control/ControlComponents.h"
@@ -26,6 +27,9 @@
 #include "game/menu/MenuComponents.h"
 #include "game/screens/ScreensComponents.h"
 #include "game/menu/GX_PlayerMaterialChanger.h"
+#include "game/monetisation/MonetisationComponents.h"
+#include "game/monetisation/ServicesSummary.h"
+#include "game/promotion_feed/PromotionFeedComponents.h"
 #include "game/registry/MatchBot.h"
 #include "game/screens/GX_UIManager.h"
 #include "engine/ui/Text.h"
@@ -45,12 +49,15 @@ void registerComponents() {
     registerScreensComponents();
     registerMenuComponents();
     registerControlExtrasComponents();
+    registerMonetisationComponents();
+    registerPromotionFeedComponents();
     engine::core::ComponentRegistry::add<GX_AllNodes>("GX_AllNodes");
 }
 
 void installEngineSystems(engine::core::Engine& engine, int screenWidth, int screenHeight) {
     engine::render::Screen::setResolution(screenWidth, screenHeight);
     // Order within a phase matters: UI events after input; culling before drawing.
+    engine.addSystem<engine::services::ServicesSystem>();
     engine.addSystem<engine::ui::EventSystem>();
     engine::physics::PhysicsSystem::install(engine);
     auto& ecs = engine.addSystem<engine::ecs::EcsWorld>();
@@ -126,6 +133,7 @@ void fillSummary(engine::core::Json& summary) {
         summary["panels"] = shown;
     }
     if (auto* skin = engine::core::findObjectOfType<GX_PlayerMaterialChanger>()) summary["skin"] = skin->currentIndex;
+    fillServicesSummary(summary);
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
 #include "game/menu/MenuScreen.h"
+#include "game/monetisation/_TipsAD.h"
 #include "game/screens/GX_KilledBy.h"
 #include "game/screens/GX_TimeOut.h"
 
@@ -102,8 +103,19 @@ void MatchBot::beforeFrame(double t) {
                 break;
             }
             if (t - phaseStart_ < 1.0) break;
-            // The play button of the menu on screen; without a menu, the start key.
+            // A promotion dialog over the menu is closed first, as a player would.
             bool tapped = false;
+            for (_TipsAD* dialog : engine::core::findObjectsOfType<_TipsAD>()) {
+                if ((tapped = tap(activeButton(dialog->btn_Close)))) {
+                    ++dialogsClosed_;
+                    break;
+                }
+            }
+            if (tapped) {
+                phaseStart_ = t;
+                break;
+            }
+            // The play button of the menu on screen; without a menu, the start key.
             for (MenuScreen* m : engine::core::findObjectsOfType<MenuScreen>()) {
                 if ((tapped = tap(activeButton(m->playBtn)))) break;
             }

@@ -29,6 +29,7 @@ private:
     Phase phase_ = Phase::Menu;
     bool finished_ = false;
     int matchesPlayed_ = 0;
+    int dialogsClosed_ = 0;
     double phaseStart_ = 0;
     double nextSteer_ = 0;
     bool tapDown_ = false;

@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvas  # noqa: E402  (the game scene's screens)
+import services_scene  # noqa: E402  (adverts, promotion dialog, start-up scene)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "assets", "scenes")
@@ -278,6 +279,7 @@ def screens():
     objs = canvas.canvas_objects([(name, col) for name, col in GROUPS])
     root = objs[0]
     root["children"] = labels() + root.get("children", [])
+    objs += services_scene.game_objects(root)
     return objs
 
 
@@ -312,6 +314,7 @@ def write(name, scene):
 def main():
     write("City", {"name": "City", "objects": city_objects(random.Random(7), with_components=False)})
     write("Game", game_scene())
+    write("Start", services_scene.start_scene())
 
 
 if __name__ == "__main__":

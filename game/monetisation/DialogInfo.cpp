@@ -1,0 +1,10 @@
+#include "game/monetisation/DialogInfo.h"
+
+void DialogInfo::readFields(const engine::services::RecordReader& input) {
+    BackendObject::readFields(input);
+    gpID = input.getString("gpID").value_or("");
+    infoTitle = input.getString("infoTitle").value_or("");
+    infoUrl = input.getString("infoUrl").value_or("");
+    isShow = input.getBool("isShow").value_or(false);
+    isForced = input.getBool("isForced").value_or(false);
+}

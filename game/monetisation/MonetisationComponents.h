@@ -1,0 +1,4 @@
+#pragma once
+// Registers the ads, remote-record, promotion-dialog and analytics components for scene files.
+
+void registerMonetisationComponents();
