@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/core/Log.h"
+#include "engine/services/ServicesSystem.h"
 
 namespace {
 constexpr size_t kMaxUrlLength = 4096;
@@ -34,6 +35,14 @@ bool UrlOpener::open(const std::string& url) {
         return false;
     }
     recorded().push_back(url);
+    // The system browser, through the phone bridge's view intent (never a shell).
+    if (auto* services = engine::services::ServicesSystem::find()) {
+        std::string error;
+        if (!services->openUrl(url, &error)) {
+            engine::core::Debug::logWarning("The web page could not be opened: " + error);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Opens web pages for the menu. Only https addresses are accepted; each accepted request is
-// recorded (the menu's tests read the record) until the system browser is reached through
-// the engine's own URL call.
+// Opens web pages for the menu in the system browser (through the running services). Only
+// https addresses are accepted; each accepted request is recorded (tests read the record).
 
 #include <string>
 #include <string_view>
