@@ -9,6 +9,7 @@
 #include "app/throng/Bootstrap.h"
 #include "app/throng/CommandLine.h"
 #include "app/throng/HeadlessRunner.h"
+#include "app/throng/WindowRunner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
         throng::shutdown();
         return 2;
     }
-    // Until the window exists every run is headless.
+    if (!o.headless || !o.screenshot.empty()) {
+        int rc = throng::runWindow(o);
+        throng::shutdown();
+        return rc;
+    }
     engine::core::Json summary = throng::runHeadless(o);
     std::cout << summary.dump() << std::endl;
     throng::shutdown();

@@ -18,7 +18,7 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     int maxFixedStepsPerFrame = 8;
     int64_t frameCount = 0;
-    int targetFrameRate = -1;     // -1: platform default (60 headless)
+    int targetFrameRate = -1;     // -1: the platform default, 30 as on phones
     bool inFixedStep = false;
 };
 
@@ -38,11 +38,14 @@ public:
     static void setTimeScale(float s) { state().timeScale = s < 0 ? 0 : s; }
     static int targetFrameRate() { return state().targetFrameRate; }
     static void setTargetFrameRate(int fps) { state().targetFrameRate = fps; }
-    // Frame length the headless clock uses: 1 / target frame rate (60 when unset).
-    static double simulatedFrameTime() {
+    static constexpr int kDefaultFrameRate = 30;
+    // The frame rate the loop paces to: the target, or the platform default when unset.
+    static int effectiveFrameRate() {
         int f = state().targetFrameRate;
-        return 1.0 / (f > 0 ? f : 60);
+        return f > 0 ? f : kDefaultFrameRate;
     }
+    // Frame length the headless clock uses: 1 / the effective frame rate.
+    static double simulatedFrameTime() { return 1.0 / effectiveFrameRate(); }
 };
 
 }  // namespace engine::core

@@ -28,6 +28,7 @@ Mat4 Transform::localToWorld() const {
 
 Vec3 Transform::position() const {
     if (!parent_) return localPosition_;
+    if (!parent_->parent_) return Vec3(parent_->localMatrix() * Vec4(localPosition_, 1.0f));
     return Vec3(parent_->localToWorld() * Vec4(localPosition_, 1.0f));
 }
 
@@ -73,6 +74,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++changeStamp_;
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);

@@ -1,7 +1,8 @@
 #pragma once
 // Position, rotation and scale of a game object, relative to its parent, with world queries.
 // The local matrix is kept until a local value changes, so world queries under a still
-// parent (wander nodes, buildings) cost one matrix product instead of rebuilding the chain.
+// parent (wander nodes, buildings) cost one matrix product instead of rebuilding the chain; a
+// change stamp lets engine passes skip roots that have not moved since they last looked.
 
 #include <vector>
 
@@ -21,15 +22,15 @@ public:
     const Vec3& localScale() const { return localScale_; }
     void setLocalPosition(const Vec3& p) {
         localPosition_ = p;
-        localMatrixValid_ = false;
+        touched();
     }
     void setLocalRotation(const Quat& q) {
         localRotation_ = q;
-        localMatrixValid_ = false;
+        touched();
     }
     void setLocalScale(const Vec3& s) {
         localScale_ = s;
-        localMatrixValid_ = false;
+        touched();
     }
     Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
     void setLocalEulerAngles(const Vec3& e) { setLocalRotation(math::euler(e)); }
@@ -50,6 +51,11 @@ public:
     // Rotates about the object's own axes by Euler angles in degrees.
     void rotateSelf(const Vec3& eulerDeg) { setLocalRotation(localRotation_ * math::euler(eulerDeg)); }
 
+    // Changes with every write of a local value and every change of parent, so a root whose
+    // stamp is the same as before has not moved (a child also moves with its parents). Wraps:
+    // compare for equality only.
+    uint32_t changeStamp() const { return changeStamp_; }
+
     // Hierarchy.
     Transform* parent() const { return parent_; }
     void setParent(Transform* parent, bool worldPositionStays = true);
@@ -67,13 +73,19 @@ private:
     friend class Scene;
     // Translation * rotation * scale of the local values.
     const Mat4& localMatrix() const;
+    void touched() {
+        localMatrixValid_ = false;
+        ++changeStamp_;
+    }
 
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // Cleared by every write of a local value; code that writes the fields directly clears it.
+    // The fields above are written directly only on a new transform, before its first query;
+    // every other write goes through the setters, which call touched().
+    uint32_t changeStamp_ = 0;
     mutable bool localMatrixValid_ = false;
     mutable Mat4 localMatrix_{1.0f};
 };

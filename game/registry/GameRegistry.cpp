@@ -66,6 +66,7 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<engine::render::VisibilitySystem>();
     engine.addSystem<engine::render::AnimatorSystem>();
     engine.addSystem<engine::render::ParticleSimulation>();
+    engine.addSystem<engine::audio::AudioSystem>();
 }
 
 std::unique_ptr<AutoplayBot> makeAutoplayBot() { return std::make_unique<MatchBot>(); }

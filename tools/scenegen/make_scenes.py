@@ -44,7 +44,7 @@ def city_objects(rng, with_components):
         ground["components"] += [
             {"type": "NavMeshSurface", "size": [2 * HALF + 4, 2 * HALF + 4]},
             {"type": "MeshRenderer", "mesh": "plane", "material": "$mat_ground",
-             "boundsSize": [2 * HALF + 20, 0.1, 2 * HALF + 20]},
+             "bounds": {"size": [2 * HALF + 20, 0.1, 2 * HALF + 20]}},
         ]
     objs.append(ground)
 
@@ -61,7 +61,7 @@ def city_objects(rng, with_components):
                     {"type": "BoxCollider", "center": [0, h / 2, 0], "size": [size, h, size]},
                     {"type": "NavMeshObstacle", "center": [0, h / 2, 0], "size": [size, h, size]},
                     {"type": "MeshRenderer", "mesh": "box", "material": "$mat_building",
-                     "boundsCenter": [0, h / 2, 0], "boundsSize": [size, h, size]},
+                     "bounds": {"center": [0, h / 2, 0], "size": [size, h, size]}},
                 ]
             else:
                 b["scale"] = [1, 1, 1]
@@ -86,7 +86,7 @@ def city_objects(rng, with_components):
                 "components": []}
         if with_components:
             node["components"].append({"type": "MeshRenderer", "mesh": "marker", "material": "$mat_node",
-                                       "boundsSize": [0.6, 0.1, 0.6]})
+                                       "bounds": {"size": [0.6, 0.1, 0.6]}})
         nodes["children"].append(node)
     objs.append(nodes)
     return objs
@@ -95,15 +95,15 @@ def city_objects(rng, with_components):
 GROUPS = [
     # name, colour
     ("You", [0.10, 0.45, 1.00, 1]),
-    ("Crimson", [0.93, 0.16, 0.22, 1]),
-    ("Lime", [0.45, 0.85, 0.12, 1]),
-    ("Sunny", [1.00, 0.80, 0.08, 1]),
-    ("Violet", [0.58, 0.28, 0.92, 1]),
-    ("Tangerine", [1.00, 0.50, 0.05, 1]),
-    ("Aqua", [0.05, 0.80, 0.85, 1]),
-    ("Bubblegum", [1.00, 0.40, 0.72, 1]),
-    ("Forest", [0.10, 0.55, 0.30, 1]),
-    ("Coral", [1.00, 0.50, 0.42, 1]),
+    ("Blaze", [0.93, 0.16, 0.22, 1]),
+    ("Nova", [0.45, 0.85, 0.12, 1]),
+    ("Rex", [1.00, 0.80, 0.08, 1]),
+    ("Luna", [0.58, 0.28, 0.92, 1]),
+    ("Zed", [1.00, 0.50, 0.05, 1]),
+    ("Maya", [0.05, 0.80, 0.85, 1]),
+    ("Kai", [1.00, 0.40, 0.72, 1]),
+    ("Ozzy", [0.10, 0.55, 0.30, 1]),
+    ("Pip", [1.00, 0.50, 0.42, 1]),
 ]
 
 LAYER_GROUND = 8
@@ -140,7 +140,7 @@ def character_parts(prefix, anim_id):
 def crown(prefix):
     return {"name": "Crown", "id": prefix + "_crown", "position": [0, 2.3, 0],
             "components": [{"type": "MeshRenderer", "mesh": "crown", "material": "$mat_crown",
-                            "boundsSize": [0.8, 0.5, 0.8]}]}
+                            "bounds": {"size": [0.8, 0.5, 0.8]}}]}
 
 
 def follower_template():
@@ -284,11 +284,11 @@ def screens():
 
 
 def camera():
-    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [-14, 14, -35],
+    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [-14, 9, -27.5],
             "rotation": [33.69, 0, 0],
             "components": [
                 {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
-                {"type": "GX_CamFollower", "remapDistance": [14, 34]},
+                {"type": "GX_CamFollower", "remapDistance": [9, 26]},
             ] + canvas.camera_components()}
 
 

@@ -1,0 +1,225 @@
+#include "app/throng/WindowRunner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/GfxSystem.h"
+#include "engine/gfx/RenderTarget.h"
+#include "engine/gfx/Screenshot.h"
+#include "engine/platform/EventPump.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/OffscreenContext.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Screen.h"
+#include "game/registry/GameRegistry.h"
+
+namespace throng {
+
+using namespace engine::core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+engine::gfx::GfxConfig gfxConfig() {
+    engine::gfx::GfxConfig c;
+    if (const char* font = std::getenv("THRONG_FONT"); font && *font) c.fontPath = font;
+    return c;
+}
+
+// Multisampling: THRONG_MSAA=0/2/4/8 (default 4).
+int msaaSamples() {
+    const char* v = std::getenv("THRONG_MSAA");
+    if (!v || !*v) return 4;
+    int n = std::atoi(v);
+    return n == 0 || n == 2 || n == 4 || n == 8 ? n : 4;
+}
+
+engine::audio::AudioSystem& audioSystem(Engine& engine) {
+    if (auto* a = engine.system<engine::audio::AudioSystem>()) return *a;
+    return engine.addSystem<engine::audio::AudioSystem>();
+}
+
+// Stops a run as the options say: a frame or time budget, else (autoplay) two seconds after
+// the match is over.
+struct RunLimit {
+    const Options& o;
+    double afterEnd = -1;
+    bool reached(int64_t frames, double simulated, const game::AutoplayBot* bot) {
+        if (o.frames) return frames >= *o.frames;
+        if (o.duration) return simulated + 1e-9 >= *o.duration;
+        if (bot && bot->finished()) {
+            if (afterEnd < 0) afterEnd = simulated;
+            return simulated - afterEnd >= 2.0;
+        }
+        return false;
+    }
+};
+
+bool saveScreenshot(engine::gfx::GfxSystem& gfx, const std::string& path) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    gfx.capture(rgba, w, h);
+    std::string error;
+    if (!engine::gfx::Screenshot::writePng(path, w, h, rgba, error)) {
+        std::cerr << "throng: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+Json summary(const Options& o, int64_t frames, double simulated, double wall, const engine::gfx::GfxSystem& gfx) {
+    Json s;
+    s["seed"] = o.seed;
+    s["scene"] = Engine::instance().scene().name();
+    s["frames"] = frames;
+    s["simulated_seconds"] = std::round(simulated * 1000.0) / 1000.0;
+    s["wall_ms"] = std::round(wall * 100000.0) / 100.0;
+    s["ms_per_frame"] = frames ? std::round(wall * 1000.0 / static_cast<double>(frames) * 10000.0) / 10000.0 : 0.0;
+    s["fps"] = wall > 0 ? std::round(static_cast<double>(frames) / wall * 10.0) / 10.0 : 0.0;
+    s["draw_calls"] = gfx.stats().drawCalls;
+    s["characters_drawn"] = gfx.stats().scene.characters;
+    s["instanced"] = gfx.stats().scene.instanced;
+    if (!o.screenshot.empty()) s["screenshot"] = o.screenshot;
+    game::fillSummary(s);
+    return s;
+}
+
+int runOffscreen(const Options& o) {
+    std::string error;
+    auto context = engine::platform::OffscreenContext::create(error);
+    if (!context) {
+        std::cerr << "throng: cannot draw without a window: " << error << "\n";
+        return 1;
+    }
+    engine::render::Screen::setResolution(o.width, o.height);
+    engine::gfx::RenderTarget target;
+    if (!target.create(o.width, o.height, msaaSamples()) && !target.create(o.width, o.height, 0)) {
+        std::cerr << "throng: the OpenGL driver cannot make a " << o.width << "x" << o.height << " framebuffer\n";
+        return 1;
+    }
+    Engine& engine = Engine::instance();
+    audioSystem(engine);
+    auto& gfx = engine.addSystem<engine::gfx::GfxSystem>(gfxConfig());
+    if (!gfx.init(error)) {
+        std::cerr << "throng: " << error << "\n";
+        return 1;
+    }
+    gfx.setTarget(&target);
+    auto bot = o.autoplay ? game::makeAutoplayBot() : nullptr;
+    RunLimit limit{o};
+    const auto t0 = Clock::now();
+    int64_t frames = 0;
+    double simulated = 0;
+    while (!engine.quitRequested() && !limit.reached(frames, simulated, bot.get())) {
+        if (!o.frames && !o.duration && !bot && simulated >= 10.0) break;
+        if (simulated > 600) break;
+        if (bot) bot->beforeFrame(simulated);
+        double dt = Time::simulatedFrameTime();
+        engine.frame(dt);
+        simulated += dt;
+        ++frames;
+    }
+    bool ok = o.screenshot.empty() || saveScreenshot(gfx, o.screenshot);
+    std::cout << summary(o, frames, simulated, seconds(t0), gfx).dump() << std::endl;
+    gfx.setTarget(nullptr);
+    gfx.shutdown();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int runWindow(const Options& o) {
+    if (o.headless) return runOffscreen(o);
+
+    std::string error;
+    engine::platform::WindowConfig cfg;
+    cfg.width = o.width;
+    cfg.height = o.height;
+    cfg.msaaSamples = msaaSamples();
+    auto window = engine::platform::Window::create(cfg, error);
+    if (!window) {
+        std::cerr << "throng: " << error << " (use --headless to run without a window)\n";
+        return 1;
+    }
+    engine::platform::EventPump pump;
+    pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+    engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
+
+    Engine& engine = Engine::instance();
+    auto& audio = audioSystem(engine);
+    if (!audio.openDevice(error)) Debug::logWarning("Sound is off: " + error);
+    auto& gfx = engine.addSystem<engine::gfx::GfxSystem>(gfxConfig());
+    if (!gfx.init(error)) {
+        std::cerr << "throng: " << error << "\n";
+        return 1;
+    }
+
+    auto bot = o.autoplay ? game::makeAutoplayBot() : nullptr;
+    RunLimit limit{o};
+    engine::platform::FramePacer pacer(Time::effectiveFrameRate());
+    const auto t0 = Clock::now();
+    int64_t frames = 0;
+    double simulated = 0;
+    bool paused = false;
+    bool ok = true;
+    while (!engine.quitRequested()) {
+        pump.poll();
+        if (pump.quitRequested()) break;
+        if (pump.takeFullscreenToggle()) window->setFullscreen(!window->fullscreen());
+        if (pump.takeResized() || window->refreshSize()) {
+            window->refreshSize();
+            pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+            engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
+        }
+        if (!pump.active()) {
+            // Out of focus or minimised: no frames, no sound, until the player is back.
+            if (!paused) {
+                paused = true;
+                engine.applicationFocus(false);
+                audio.setPaused(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (paused) {
+            paused = false;
+            engine.applicationFocus(true);
+            audio.setPaused(false);
+            pacer.resume(seconds(t0));
+        }
+        pacer.setTargetFrameRate(Time::effectiveFrameRate());
+        double dt = pacer.beginFrame(seconds(t0));
+        if (frames == 0) dt = Time::simulatedFrameTime();
+        if (bot) bot->beforeFrame(simulated);
+        engine.frame(dt);
+        simulated += dt;
+        ++frames;
+        bool last = limit.reached(frames, simulated, bot.get());
+        if (last && !o.screenshot.empty()) ok = saveScreenshot(gfx, o.screenshot);
+        window->swap();
+        if (last) break;
+        double wait = pacer.sleepTime(seconds(t0));
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    if (o.frames || o.duration || o.autoplay || !o.screenshot.empty()) {
+        std::cout << summary(o, frames, simulated, seconds(t0), gfx).dump() << std::endl;
+    }
+    gfx.shutdown();
+    audio.closeDevice();
+    return ok ? 0 : 1;
+}
+
+}  // namespace throng

@@ -1,0 +1,54 @@
+#pragma once
+// The game's window: an SDL window with an OpenGL 3.3 core context, resizable and high-DPI
+// aware (drawing happens at the drawable size in pixels, which can exceed the size in
+// points), with a fullscreen toggle. One window per process.
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace engine::platform {
+
+struct WindowConfig {
+    std::string title = "Throng";
+    int width = 1280;   // points
+    int height = 720;
+    bool hidden = false;    // an invisible window that only provides a GL context
+    int msaaSamples = 4;    // 0: none; falls back to none when the driver refuses
+    bool vsync = true;
+};
+
+class Window {
+public:
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // nullptr with a one-line error when SDL or the GL context cannot start.
+    static std::unique_ptr<Window> create(const WindowConfig& config, std::string& error);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int drawableWidth() const { return drawableWidth_; }
+    int drawableHeight() const { return drawableHeight_; }
+    int msaaSamples() const { return samples_; }
+    // Re-reads the sizes after a resize; true when the drawable size changed.
+    bool refreshSize();
+
+    void swap();
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool on);
+    void makeCurrent();
+    SDL_Window* handle() const { return window_; }
+
+private:
+    Window() = default;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;
+    int samples_ = 0;
+    bool fullscreen_ = false;
+};
+
+}  // namespace engine::platform
