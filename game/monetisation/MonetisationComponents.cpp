@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "game/monetisation/AnalyticsStarter.h"
+#include "game/monetisation/HouseAdOverlay.h"
 #include "game/monetisation/GX_ADManager.h"
 #include "game/monetisation/MyGameTable.h"
 #include "game/monetisation/_TipsAD.h"
@@ -11,5 +12,6 @@ void registerMonetisationComponents() {
     ComponentRegistry::add<GX_ADManager>("GX_ADManager");
     ComponentRegistry::add<_TipsAD>("_TipsAD");
     ComponentRegistry::add<AnalyticsStarter>("AnalyticsStarter");
+    ComponentRegistry::add<HouseAdOverlay>("HouseAdOverlay");
     ComponentRegistry::add<MyGameTable>("MyGameTable");
 }

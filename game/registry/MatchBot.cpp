@@ -14,6 +14,7 @@
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
 #include "game/menu/MenuScreen.h"
+#include "game/monetisation/HouseAdOverlay.h"
 #include "game/monetisation/_TipsAD.h"
 #include "game/screens/GX_KilledBy.h"
 #include "game/screens/GX_TimeOut.h"
@@ -93,6 +94,17 @@ void MatchBot::beforeFrame(double t) {
         Input::touchUp(kPointer, tapPoint_);
         tapDown_ = false;
         return;
+    }
+    // An advert over the screen is closed first, as a player would.
+    if (t >= nextAdCheck_) {
+        nextAdCheck_ = t + 0.5;
+        for (HouseAdOverlay* ad : engine::core::findObjectsOfType<HouseAdOverlay>()) {
+            engine::core::GameObject* panel = ad->panel.get();
+            if (panel && panel->activeInHierarchy() && tap(activeButton(ad->closeButton))) {
+                ++advertsClosed_;
+                return;
+            }
+        }
     }
     switch (phase_) {
         case Phase::Menu: {

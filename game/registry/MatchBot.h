@@ -30,6 +30,8 @@ private:
     bool finished_ = false;
     int matchesPlayed_ = 0;
     int dialogsClosed_ = 0;
+    int advertsClosed_ = 0;
+    double nextAdCheck_ = 0;
     double phaseStart_ = 0;
     double nextSteer_ = 0;
     bool tapDown_ = false;

@@ -283,6 +283,27 @@ def _find(obj, oid):
     return None
 
 
+def house_ad_overlay():
+    """The desktop's house adverts: a full-screen panel over everything, and a banner strip."""
+    panel = node("house_ad_panel", "House Advert", [
+        stretch(), {"type": "Image", "sprite": "panel", "color": [0.05, 0.06, 0.1, 0.92], "raycastTarget": True}], [
+        node("house_ad_picture", "Picture", [rect(anchor=(0.5, 0.52), size=(300, 420)),
+                                              {"type": "RawImage", "raycastTarget": False}]),
+        text("house_ad_title", "Title", "", rect(anchor=(0.5, 0.9), size=(600, 50)), font=30),
+        text("house_ad_reward", "Reward", "", rect(anchor=(0.5, 0.12), size=(400, 40)), font=24),
+        button("house_ad_close", "Close", rect(anchor=(1, 1), pivot=(1, 1), pos=(-16, -16), size=(64, 64)), "X",
+               font=30),
+    ])
+    strip = node("house_ad_banner", "Banner", [
+        rect(anchor_min=(0.5, 0), anchor_max=(0.5, 0), pivot=(0.5, 0), size=(320, 50)),
+        {"type": "RawImage", "raycastTarget": False}])
+    return node("house_ads", "House Adverts", [
+        stretch(),
+        {"type": "HouseAdOverlay", "panel": "#house_ad_panel", "picture": "#house_ad_picture",
+         "title": "#house_ad_title", "rewardText": "#house_ad_reward", "closeButton": "#house_ad_close",
+         "bannerStrip": "#house_ad_banner", "bannerPicture": "#house_ad_banner"}], [strip, panel])
+
+
 def game_objects(canvas=None):
     """Root objects for the game scene. The dialog and the icon go into `canvas` (the object
     dict of canvas.py: the icon into its "menu_panel", the dialog last among its children)."""
@@ -293,11 +314,12 @@ def game_objects(canvas=None):
     if canvas is None:
         roots.append(node("services_canvas", "Services Canvas",
                           [{"type": "Canvas", "sortingOrder": 50}, {"type": "RectTransform"}],
-                          [in_game_icon(), promotion_dialog()]))
+                          [in_game_icon(), promotion_dialog(), house_ad_overlay()]))
         return roots
     menu = _find(canvas, "menu_panel") or canvas
     menu.setdefault("children", []).append(in_game_icon())
     canvas.setdefault("children", []).append(promotion_dialog())
+    canvas["children"].append(house_ad_overlay())
     return roots
 
 

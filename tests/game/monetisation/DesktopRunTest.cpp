@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/services/HouseAdsService.h"
 #include "engine/services/InterstitialAd.h"
+#include "game/monetisation/HouseAdOverlay.h"
 #include "game/monetisation/ServicesSummary.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
@@ -74,6 +75,47 @@ TEST_F(DesktopRunTest, TheShippedConfigurationRunsAdvertsSwitchAndFeedOffline) {
         EXPECT_EQ(line.find("ca-app-pub-"), std::string::npos) << line;
         EXPECT_EQ(line.find(system.config().getString("analytics.appKey")), std::string::npos) << line;
     }
+}
+
+TEST_F(DesktopRunTest, TheHouseAdvertOverlayMirrorsTheServiceAndItsCloseControlClosesIt) {
+    auto& system = engine().addSystem<engine::services::ServicesSystem>("assets");
+    GameObject& root = scene().createObject("House Adverts");
+    root.setActive(false);
+    auto& overlay = root.addComponent<HouseAdOverlay>();
+    GameObject& panel = scene().createObject("Panel", &root.transform());
+    auto& picture = scene().createObject("Picture", &panel.transform()).addComponent<engine::ui::RawImage>();
+    auto& title = scene().createObject("Title", &panel.transform()).addComponent<engine::ui::Text>();
+    auto& reward = scene().createObject("Reward", &panel.transform()).addComponent<engine::ui::Text>();
+    auto& close = scene().createObject("Close", &panel.transform()).addComponent<engine::ui::Button>();
+    overlay.panel = &panel;
+    overlay.picture = &picture;
+    overlay.title = &title;
+    overlay.rewardText = &reward;
+    overlay.closeButton = &close;
+    root.setActive(true);
+    EXPECT_FALSE(panel.activeSelf());
+
+    auto& ads = scene().createObject("ADManager").addComponent<GX_ADManager>();
+    frames(60);
+    ASSERT_TRUE(ads.rewardBasedVideo && ads.rewardBasedVideo->isLoaded());
+    ads.ShowRewardBasedVideo();
+    frames(1);
+    ASSERT_TRUE(panel.activeSelf());
+    ASSERT_NE(picture.texture, nullptr);
+    EXPECT_GT(picture.texture->width, 0);
+    EXPECT_FALSE(title.text.empty());
+    EXPECT_EQ(reward.text.rfind("Reward in ", 0), 0u) << reward.text;
+    close.click();
+    frames(1);
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_TRUE(system.houseAds()->overlay().empty());
+}
+
+TEST(HouseAdOverlayTest, RewardLineCountsDownThenGrants) {
+    EXPECT_EQ(HouseAdOverlay::rewardLine(0.0f, 5.0f, false), "Reward in 5 s");
+    EXPECT_EQ(HouseAdOverlay::rewardLine(4.2f, 5.0f, false), "Reward in 1 s");
+    EXPECT_EQ(HouseAdOverlay::rewardLine(6.0f, 5.0f, false), "Reward in 0 s");
+    EXPECT_EQ(HouseAdOverlay::rewardLine(6.0f, 5.0f, true), "Reward granted!");
 }
 
 }  // namespace
