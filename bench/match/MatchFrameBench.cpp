@@ -62,29 +62,9 @@ void reportFrames(benchmark::State& state, std::vector<double>& ms, int follower
     state.counters["paths_per_s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 
-void BM_MatchFrame(benchmark::State& state) {
-    const int followers = static_cast<int>(state.range(0));
-    if (!startMatch(followers)) {
-        state.SkipWithError("the game scene did not load");
-        return;
-    }
-    std::vector<double> ms;
-    long long searches = 0;
-    engine::nav::NavSystem* nav = Engine::instance().system<engine::nav::NavSystem>();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        Engine::instance().frame(kDt);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (nav) searches += nav->world().lastFrameStats().searchesCompleted;
-    }
-    reportFrames(state, ms, followers, searches);
-    throng::shutdown();
-}
-BENCHMARK(BM_MatchFrame)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Every follower asks for a new path in the same frame: the iteration budget spreads the
-// searches, so no frame should cost much more than the median.
-void BM_MatchRetargetBurst(benchmark::State& state) {
+// Frames of a running match; every `retargetEvery` frames (0: never) each follower asks for a
+// new path in the same frame.
+void runMatchFrames(benchmark::State& state, int retargetEvery) {
     const int followers = static_cast<int>(state.range(0));
     if (!startMatch(followers)) {
         state.SkipWithError("the game scene did not load");
@@ -96,7 +76,7 @@ void BM_MatchRetargetBurst(benchmark::State& state) {
     engine::nav::NavSystem* nav = Engine::instance().system<engine::nav::NavSystem>();
     int frame = 0;
     for (auto _ : state) {
-        if (frame++ % 30 == 0) {
+        if (retargetEvery > 0 && frame++ % retargetEvery == 0) {
             for (auto& ref : gm->objList) {
                 if (auto* go = ref.get()) {
                     if (auto* f = go->getComponent<GX_Follower>()) f->lastSetTime = f->lastSetTime2 = -100.0f;
@@ -111,6 +91,12 @@ void BM_MatchRetargetBurst(benchmark::State& state) {
     reportFrames(state, ms, followers, searches);
     throng::shutdown();
 }
+
+void BM_MatchFrame(benchmark::State& state) { runMatchFrames(state, 0); }
+BENCHMARK(BM_MatchFrame)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The iteration budget spreads the searches, so no frame should cost much more than the median.
+void BM_MatchRetargetBurst(benchmark::State& state) { runMatchFrames(state, 30); }
 BENCHMARK(BM_MatchRetargetBurst)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // DetourCrowd's full update (avoidance, separation, path optimisation) of the same number of

@@ -27,7 +27,10 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FEED_DIR = os.path.join(ROOT, "assets", "feed")
 
-LAYER_UI = 5
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_nodes import LAYER_UI, node, rect, stretch  # noqa: E402
 WHITE = [1, 1, 1, 1]
 GOLD = [1.0, 0.84, 0.0, 1]
 
@@ -163,33 +166,6 @@ def write_feed(folder=FEED_DIR):
             with open(path, "wb") as f:
                 f.write(draw_game(seed, main, accent, w, h))
             print("wrote", os.path.relpath(path, ROOT))
-
-
-# ---- user-interface helpers (the format of canvas.py) ---------------------------------------
-
-def rect(anchor=None, pivot=None, pos=(0, 0), size=(100, 100), anchor_min=None, anchor_max=None):
-    r = {"type": "RectTransform", "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if anchor is not None:
-        r["anchorMin"] = list(anchor)
-        r["anchorMax"] = list(anchor)
-    else:
-        r["anchorMin"] = list(anchor_min)
-        r["anchorMax"] = list(anchor_max)
-    r["pivot"] = list(pivot if pivot is not None else (0.5, 0.5))
-    return r
-
-
-def stretch():
-    return rect(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
-
-
-def node(oid, name, components, children=None, active=True):
-    o = {"name": name, "id": oid, "layer": LAYER_UI, "components": components}
-    if children:
-        o["children"] = children
-    if not active:
-        o["active"] = False
-    return o
 
 
 def text(oid, name, value, r, font=24, color=WHITE):
