@@ -36,6 +36,7 @@ bool startMatch(int followers) {
     throng::Options o;
     o.headless = true;
     o.seed = 1;
+    o.scene = "Game";
     o.prefsDir = (std::filesystem::temp_directory_path() / "throng-bench-prefs").string();
     std::string error;
     if (!throng::bootstrap(o, error)) return false;

@@ -32,6 +32,23 @@ public:
         }
     }
 
+    // Calls f(begin, end) for the up to three runs of cell order (see items()) that cover the
+    // 3x3 cells around p, in the order forEachNear visits them; f returns false to stop.
+    template <class F>
+    void forEachRunNear(const core::Vec3& p, F&& f) const {
+        if (cellStart_.empty()) return;
+        const int cx = cellX(p.x), cz = cellZ(p.z);
+        const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, cols_ - 1);
+        const int z0 = std::max(cz - 1, 0), z1 = std::min(cz + 1, rows_ - 1);
+        for (int z = z0; z <= z1; ++z) {
+            const uint32_t* start = cellStart_.data() + size_t(z) * size_t(cols_);
+            if (!f(start[x0], start[x1 + 1])) return;
+        }
+    }
+
+    // Agent indices in cell order: each cell's agents are contiguous and in index order.
+    const std::vector<uint32_t>& items() const { return items_; }
+    bool built() const { return !cellStart_.empty(); }  // the last build placed every agent
     float cellSize() const { return cell_; }
 
 private:

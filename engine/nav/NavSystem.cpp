@@ -1,5 +1,7 @@
 #include "engine/nav/NavSystem.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -74,7 +76,14 @@ bool NavSystem::buildNavMesh() {
 void NavSystem::place(const NavMeshAgent& agent) {
     core::Transform& t = agent.transform();
     if (world_.isOnNavMesh(agent.handle_)) t.setPosition(world_.position(agent.handle_));
-    agent.written_ = t.position();  // read back: a parent's transform may round it
+    readBack(agent, t);
+}
+
+void NavSystem::readBack(const NavMeshAgent& agent, const core::Transform& t) {
+    const Vec3 p = t.position();  // a parent's transform may round what was written
+    agent.written_ = p;
+    agent.writtenStamp_ = t.changeStamp();
+    agent.writtenAtRoot_ = !t.parent() && !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
 }
 
 void NavSystem::registerAgent(NavMeshAgent& agent) {
@@ -100,7 +109,9 @@ void NavSystem::unregisterAgent(NavMeshAgent& agent) {
 }
 
 void NavSystem::follow(const NavMeshAgent& agent) {
-    const Vec3 p = agent.transform().position();
+    const core::Transform& t = agent.transform();
+    if (agent.writtenAtRoot_ && agent.writtenStamp_ == t.changeStamp() && !t.parent()) return;  // not moved since
+    const Vec3 p = t.position();
     const Vec3 d = p - agent.written_;
     if (glm::dot(d, d) <= kMovedByHand * kMovedByHand) return;
     const bool replan = world_.hasPath(agent.handle_) || world_.pathPending(agent.handle_);
@@ -117,8 +128,8 @@ void NavSystem::onNavigation(float dt) {
         if (!world_.isOnNavMesh(a->handle_)) continue;
         core::Transform& t = a->transform();
         t.setPosition(world_.position(a->handle_));
-        a->written_ = t.position();
         if (a->params_.updateRotation) t.setRotation(world_.rotation(a->handle_));
+        readBack(*a, t);
     }
 }
 

@@ -48,6 +48,8 @@ private:
     void unregisterAgent(NavMeshAgent& agent);
     // Puts the transform where the world has the agent (snapped onto the mesh).
     void place(const NavMeshAgent& agent);
+    // Reads back what the transform now holds as the agent's written position.
+    static void readBack(const NavMeshAgent& agent, const core::Transform& t);
     // Game code that set the position itself meant to teleport the agent: warp it there and
     // plan its way again from there.
     void follow(const NavMeshAgent& agent);

@@ -474,49 +474,76 @@ void NavWorld::steer(float dt) {
     const float range = settings_.separationRange;
     grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
 
-    // Separation first, from this frame's positions, so the result does not depend on order.
+    // Separation first, from this frame's positions, so the result does not depend on order:
+    // agents are visited in cell order, over copies of what the pass reads laid out in that
+    // order, so neighbours sit next to each other in memory.
     push_.resize(n);
     settled_.resize(n);
     const int maxNeighbours = settings_.maxNeighbours;
-    for (uint32_t i = 0; i < n; ++i) {
+    const bool gridded = grid_.built();
+    const uint32_t* order = grid_.items().data();
+    if (gridded) {
+        cellX_.resize(n);
+        cellZ_.resize(n);
+        cellRadius_.resize(n);
+        cellDestX_.resize(n);
+        cellDestZ_.resize(n);
+        cellFlags_.resize(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t j = order[k];
+            cellX_[k] = pos_[j].x;
+            cellZ_[k] = pos_[j].z;
+            cellRadius_[k] = radius_[j];
+            cellDestX_[k] = dest_[j].x;
+            cellDestZ_[k] = dest_[j].z;
+            cellFlags_[k] = flags_[j];
+        }
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = gridded ? order[k] : k;
         Vec3 push(0.0f);
         bool settled = false;
-        if (flags_[i] & kOnMesh) {
-            const Vec3 p = pos_[i];
-            const Vec3 goal = dest_[i];
+        if (gridded && (cellFlags_[k] & kOnMesh)) {
+            const Vec3 p(cellX_[k], 0.0f, cellZ_[k]);
+            const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
             const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
-            const float r = radius_[i];
+            const float r = cellRadius_[k];
             int count = 0;
-            grid_.forEachNear(p, [&](uint32_t j) {
-                if (j == i || count >= maxNeighbours || !(flags_[j] & kOnMesh)) return;
-                float dx = p.x - pos_[j].x, dz = p.z - pos_[j].z;
-                const float reach = (r + radius_[j]) * range;
-                const float d2 = dx * dx + dz * dz;
-                if (d2 >= reach * reach) return;
-                const float d = std::sqrt(d2);
-                if (d < 1e-4f) {
-                    // Same spot: part along a direction fixed by the pair, opposite for each.
-                    const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                    const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (2.0f * kPi / 4294967296.0f);
-                    const float s = i < j ? 1.0f : -1.0f;
-                    dx = s * std::cos(a);
-                    dz = s * std::sin(a);
-                } else {
-                    dx /= d;
-                    dz /= d;
+            grid_.forEachRunNear(p, [&](uint32_t begin, uint32_t end) {
+                for (uint32_t m = begin; m < end; ++m) {
+                    if (m == k || !(cellFlags_[m] & kOnMesh)) continue;
+                    float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
+                    const float reach = (r + cellRadius_[m]) * range;
+                    const float d2 = dx * dx + dz * dz;
+                    if (d2 >= reach * reach) continue;
+                    const float d = std::sqrt(d2);
+                    if (d < 1e-4f) {
+                        // Same spot: part along a direction fixed by the pair, opposite for each.
+                        const uint32_t j = order[m];
+                        const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                        const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (2.0f * kPi / 4294967296.0f);
+                        const float s = i < j ? 1.0f : -1.0f;
+                        dx = s * std::cos(a);
+                        dz = s * std::sin(a);
+                    } else {
+                        dx /= d;
+                        dz /= d;
+                    }
+                    const float w = 1.0f - d / reach;
+                    push.x += dx * w;
+                    push.z += dz * w;
+                    ++count;
+                    // Bound for the same place: settle beside one who arrived, or when the goal
+                    // is within reach and a neighbour stands nearer to it.
+                    const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
+                    if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                        const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
+                        if ((cellFlags_[m] & kArrived) || (goalD2 < reach * reach && ox * ox + oz * oz < goalD2))
+                            settled = true;
+                    }
+                    if (count >= maxNeighbours) return false;
                 }
-                const float w = 1.0f - d / reach;
-                push.x += dx * w;
-                push.z += dz * w;
-                ++count;
-                // Bound for the same place: settle beside one who arrived, or when the goal is
-                // within reach and a neighbour stands nearer to it.
-                const Vec3 other = dest_[j] - goal;
-                if (other.x * other.x + other.z * other.z < reach * reach) {
-                    const float ox = pos_[j].x - goal.x, oz = pos_[j].z - goal.z;
-                    if ((flags_[j] & kArrived) || (goalD2 < reach * reach && ox * ox + oz * oz < goalD2))
-                        settled = true;
-                }
+                return true;
             });
         }
         push_[i] = push;

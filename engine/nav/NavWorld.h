@@ -175,6 +175,8 @@ private:
     // Per-frame scratch of the steering pass.
     std::vector<Vec3> push_;        // separation from neighbours
     std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
+    std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
+    std::vector<uint8_t> cellFlags_;
     std::vector<std::unique_ptr<dtPathCorridor[]>> corridorChunks_;
     uint32_t corridorCapacity_ = 0;
 

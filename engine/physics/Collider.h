@@ -60,6 +60,12 @@ private:
         bool trigger = false;
         BodyMotion motion = BodyMotion::Static;
         uint64_t owner = 0;
+        // What the pose above came from: a root collider whose transform stamp and shape
+        // parameters are unchanged would compute the same pose again, so the step skips it.
+        bool fromRoot = false;
+        uint32_t stamp = 0;
+        Vec3 center{0, 0, 0}, size{0, 0, 0};
+        float shapeRadius = 0, shapeHeight = 0;
     };
 
     Shape shape_;

@@ -189,14 +189,27 @@ void PhysicsSystem::remove(Collider& c) {
 }
 
 void PhysicsSystem::sync(Collider& c) {
-    if (!owns(c)) return;
     Collider::Pushed& p = c.pushed_;
     const int layer = c.gameObject().layer();
+    const Transform& t = c.transform();
+    const bool posed = p.fromRoot && !t.parent() && p.stamp == t.changeStamp() && p.center == c.center_ &&
+                       p.size == c.size_ && p.shapeRadius == c.radius_ && p.shapeHeight == c.height_;
+    if (posed && layer == p.layer) return;  // nothing to push, whoever holds the body
+    if (!owns(c)) return;
     if (layer != p.layer) {
         world_.setLayer(c.body_, layer);
         p.layer = layer;
     }
+    if (posed) return;
     const Geometry g = geometryOf(c);
+    // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
+    p.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) && !std::isnan(g.baseY) &&
+                 !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) && !std::isnan(g.sizeZ);
+    p.stamp = t.changeStamp();
+    p.center = c.center_;
+    p.size = c.size_;
+    p.shapeRadius = c.radius_;
+    p.shapeHeight = c.height_;
     if (g.x != p.x || g.z != p.z || g.yaw != p.yaw) {
         world_.setPose(c.body_, g.x, g.z, g.yaw);
         p.x = g.x;

@@ -3,6 +3,8 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -26,6 +28,9 @@ constexpr float kSkin = 0.002f;
 constexpr float kHeightEps = 1e-3f;
 constexpr int kSlideIterations = 4;
 constexpr int kMaxMoveChunks = 64;
+// A layer of grid circles that can meet at most this many Box2D bodies tests them one by one
+// instead of querying Box2D's tree per circle.
+constexpr uint32_t kDirectBodies = 16;
 
 bool finite(float v) { return std::isfinite(v); }
 bool finite(const Vec3& v) { return finite(v.x) && finite(v.y) && finite(v.z); }
@@ -167,6 +172,50 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
         bp.Query(&cb, box);
     }
 
+    // Every body in Box2D's broad phase with its fat bounds there, for the grid circles' pass.
+    void readTree() {
+        struct Cb {
+            const b2BroadPhase* bp;
+            std::vector<TreeBody>* out;
+            bool QueryCallback(int32 proxyId) {
+                const auto* proxy = static_cast<const b2FixtureProxy*>(bp->GetUserData(proxyId));
+                out->push_back({slotOf(proxy->fixture), bp->GetFatAABB(proxyId)});
+                return true;
+            }
+        };
+        treeBodies.clear();
+        const b2BroadPhase& bp = world->GetContactManager().m_broadPhase;
+        Cb cb{&bp, &treeBodies};
+        b2AABB all;
+        all.lowerBound.Set(-FLT_MAX, -FLT_MAX);
+        all.upperBound.Set(FLT_MAX, FLT_MAX);
+        bp.Query(&cb, all);
+    }
+
+    // The Box2D bodies on layers that `row` meets, listed in `direct`; false when there are too
+    // many to test one by one.
+    bool planLayer(uint32_t layer, uint32_t row) {
+        Plan& p = plans[layer];
+        if (p.state == Plan::Unplanned) {
+            p.begin = static_cast<uint32_t>(direct.size());
+            for (uint32_t t = 0; t < treeBodies.size(); ++t)
+                if ((row >> slots[treeBodies[t].slot].layer) & 1u) direct.push_back(t);
+            p.end = static_cast<uint32_t>(direct.size());
+            p.state = p.end - p.begin <= kDirectBodies ? Plan::Direct : Plan::Tree;
+            if (p.state == Plan::Tree) direct.resize(p.begin);
+        }
+        return p.state == Plan::Direct;
+    }
+
+    struct TreeBody {
+        uint32_t slot;
+        b2AABB box;
+    };
+    struct Plan {
+        enum State : uint8_t { Unplanned, Direct, Tree } state = Unplanned;
+        uint32_t begin = 0, end = 0;
+    };
+
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
     std::vector<Slot> slots;
@@ -176,6 +225,9 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     std::vector<TriggerGrid::Member> members;
     std::vector<TriggerGrid::Pair> others;
     std::vector<TriggerGrid::Pair> entered;
+    std::vector<TreeBody> treeBodies;
+    std::vector<uint32_t> direct;  // indices into treeBodies, one run per planned layer
+    std::array<Plan, 32> plans;
     std::vector<Prism> prisms;  // scratch of moveCharacter
     float minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf, minY = kInf, maxY = -kInf;
 };
@@ -496,6 +548,9 @@ void PhysicsWorld::step(float dt) {
     if (settings_.circleTriggerGrid) {
         im.members.clear();
         im.others.clear();
+        im.direct.clear();
+        im.plans.fill({});
+        if (!im.gridSlots.empty()) im.readTree();
         for (uint32_t index : im.gridSlots) {
             const Impl::Slot& s = im.slots[index];
             const bool dynamic = s.motion == BodyMotion::Dynamic;
@@ -503,14 +558,27 @@ void PhysicsWorld::step(float dt) {
             // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons carry a
             // thin skin), so both paths agree pair for pair.
             const uint32_t layerRow = layers_.row(s.layer);
-            im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, [&](uint32_t other) {
+            auto consider = [&](uint32_t other) {
                 const Impl::Slot& o = im.slots[other];
                 if (((layerRow >> o.layer) & 1u) == 0 || !(dynamic || o.motion == BodyMotion::Dynamic)) return;
                 if (s.user != 0 && o.user == s.user) return;
                 Vec2 out;
                 const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
                 if (o.prism().signedDistance(Vec2(s.x, s.z), out) < s.radius + skin) im.others.push_back({index, other});
-            });
+            };
+            if (!im.planLayer(s.layer, layerRow)) {
+                im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
+                continue;
+            }
+            // The few bodies it can meet, each behind the same bounds test as the tree query's.
+            b2AABB box;
+            box.lowerBound.Set(s.x - s.radius, s.z - s.radius);
+            box.upperBound.Set(s.x + s.radius, s.z + s.radius);
+            const Impl::Plan& plan = im.plans[s.layer];
+            for (uint32_t k = plan.begin; k < plan.end; ++k) {
+                const Impl::TreeBody& t = im.treeBodies[im.direct[k]];
+                if (b2TestOverlap(t.box, box)) consider(t.slot);
+            }
         }
         im.entered.clear();
         im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered);

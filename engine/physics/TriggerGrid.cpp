@@ -17,6 +17,21 @@ void TriggerGrid::clear() {
     cur_.clear();
 }
 
+void TriggerGrid::testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members) {
+    const float ax = bx_[a], az = bz_[a], ar = br_[a];
+    const Member& ma = members[bMember_[a]];
+    const uint32_t row = bRow_[a];
+    for (uint32_t b = begin; b < end; ++b) {
+        const float dx = ax - bx_[b], dz = az - bz_[b], rr = ar + br_[b];
+        if (dx * dx + dz * dz >= rr * rr) continue;
+        const Member& mb = members[bMember_[b]];
+        if (!(ma.dynamic || mb.dynamic)) continue;
+        if (ma.owner != 0 && ma.owner == mb.owner) continue;
+        if (((row >> mb.layer) & 1u) == 0) continue;
+        cur_.push_back(ma.slot < mb.slot ? Pair{ma.slot, mb.slot} : Pair{mb.slot, ma.slot});
+    }
+}
+
 void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix) {
     cur_.clear();
     const size_t n = members.size();
@@ -43,16 +58,18 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     }
     if (!(cell > 0)) cell = 1;
     large_.clear();
-    sorted_.clear();
-    for (const Member& m : members) (2.0 * m.r > cell ? large_ : sorted_).push_back(m);
+    gridMembers_.clear();
+    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i)
+        (2.0 * members[i].r > cell ? large_ : gridMembers_).push_back(i);
 
     for (size_t i = 0; i < large_.size(); ++i)
-        for (size_t j = i + 1; j < large_.size(); ++j) test(large_[i], large_[j]);
-    const size_t gridCount = sorted_.size();
+        for (size_t j = i + 1; j < large_.size(); ++j) test(members[large_[i]], members[large_[j]]);
+    const size_t gridCount = gridMembers_.size();
     if (gridCount == 0) return;
 
-    float minX = sorted_[0].x, maxX = minX, minZ = sorted_[0].z, maxZ = minZ;
-    for (const Member& m : sorted_) {
+    float minX = members[gridMembers_[0]].x, maxX = minX, minZ = members[gridMembers_[0]].z, maxZ = minZ;
+    for (uint32_t i : gridMembers_) {
+        const Member& m = members[i];
         minX = std::min(minX, m.x);
         maxX = std::max(maxX, m.x);
         minZ = std::min(minZ, m.z);
@@ -82,47 +99,71 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     // Counting sort of the grid members by cell, so each cell's members are contiguous.
     cellOf_.resize(gridCount);
     cellStart_.assign(cells + 1, 0);
+    cellLayers_.assign(cells, 0);
     for (size_t i = 0; i < gridCount; ++i) {
-        const auto ix = static_cast<uint32_t>(std::min<int64_t>(cellX(sorted_[i].x), nx - 1));
-        const auto iz = static_cast<uint32_t>(std::min<int64_t>(cellZ(sorted_[i].z), nz - 1));
-        cellOf_[i] = ix + iz * nx;
-        ++cellStart_[cellOf_[i] + 1];
+        const Member& m = members[gridMembers_[i]];
+        const auto ix = static_cast<uint32_t>(std::min<int64_t>(cellX(m.x), nx - 1));
+        const auto iz = static_cast<uint32_t>(std::min<int64_t>(cellZ(m.z), nz - 1));
+        const uint32_t c = ix + iz * nx;
+        cellOf_[i] = c;
+        ++cellStart_[c + 1];
+        cellLayers_[c] |= 1u << m.layer;
     }
     for (uint32_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
     order_.assign(cellStart_.begin(), cellStart_.end() - 1);  // fill cursors
-    bucketed_.resize(gridCount);
-    for (size_t i = 0; i < gridCount; ++i) bucketed_[order_[cellOf_[i]]++] = sorted_[i];
+    bx_.resize(gridCount);
+    bz_.resize(gridCount);
+    br_.resize(gridCount);
+    bRow_.resize(gridCount);
+    bMember_.resize(gridCount);
+    bCell_.resize(gridCount);
+    for (size_t i = 0; i < gridCount; ++i) {
+        const uint32_t k = order_[cellOf_[i]]++;
+        const Member& m = members[gridMembers_[i]];
+        bx_[k] = m.x;
+        bz_[k] = m.z;
+        br_[k] = m.r;
+        bRow_[k] = matrix.row(static_cast<int>(m.layer));
+        bMember_[k] = gridMembers_[i];
+        bCell_[k] = cellOf_[i];
+    }
 
-    // Half stencil: each unordered pair of cells is visited once.
-    constexpr int kNeighbours[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    for (uint32_t cz = 0; cz < nz; ++cz) {
-        for (uint32_t cx = 0; cx < nx; ++cx) {
-            const uint32_t c = cx + cz * nx;
-            const uint32_t begin = cellStart_[c], end = cellStart_[c + 1];
-            if (begin == end) continue;
-            for (uint32_t a = begin; a < end; ++a) {
-                const Member& ma = bucketed_[a];
-                for (uint32_t b = a + 1; b < end; ++b) test(ma, bucketed_[b]);
-                for (const auto& off : kNeighbours) {
-                    const int64_t ox = static_cast<int64_t>(cx) + off[0];
-                    const int64_t oz = static_cast<int64_t>(cz) + off[1];
-                    if (ox < 0 || ox >= nx || oz >= nz) continue;
-                    const auto o = static_cast<uint32_t>(ox + oz * nx);
-                    for (uint32_t b = cellStart_[o], e = cellStart_[o + 1]; b < e; ++b) test(ma, bucketed_[b]);
-                }
-            }
+    // Half stencil over the occupied cells: each unordered pair of cells is visited once.
+    // Row-major cells make the stencil two runs of members: the rest of this cell with the cell
+    // to its right, and the up to three cells of the next row. A run none of whose layers meet
+    // the member's is skipped.
+    for (uint32_t begin = 0, end = 0; begin < gridCount; begin = end) {
+        const uint32_t c = bCell_[begin];
+        const uint32_t cx = c % nx, cz = c / nx;
+        end = cellStart_[c + 1];
+        const bool right = cx + 1 < nx;
+        const uint32_t end1 = cellStart_[right ? c + 2 : c + 1];
+        const uint32_t layers1 = cellLayers_[c] | (right ? cellLayers_[c + 1] : 0u);
+        uint32_t begin2 = 0, end2 = 0, layers2 = 0;
+        if (cz + 1 < nz) {
+            const uint32_t first = c + nx - (cx > 0 ? 1 : 0), last = c + nx + (right ? 1 : 0);
+            begin2 = cellStart_[first];
+            end2 = cellStart_[last + 1];
+            for (uint32_t o = first; o <= last; ++o) layers2 |= cellLayers_[o];
+        }
+        for (uint32_t a = begin; a < end; ++a) {
+            if (bRow_[a] & layers1) testRun(a, a + 1, end1, members);
+            if (bRow_[a] & layers2) testRun(a, begin2, end2, members);
         }
     }
 
     // Large circles against the grid members whose centres can reach them.
-    for (const Member& big : large_) {
+    for (uint32_t bigIndex : large_) {
+        const Member& big = members[bigIndex];
         const double reach = big.r + 0.5 * cell;
         const int64_t x0 = std::max<int64_t>(cellX(big.x - reach), 0), x1 = std::min<int64_t>(cellX(big.x + reach), nx - 1);
         const int64_t z0 = std::max<int64_t>(cellZ(big.z - reach), 0), z1 = std::min<int64_t>(cellZ(big.z + reach), nz - 1);
+        const uint32_t row = matrix.row(static_cast<int>(big.layer));
         for (int64_t cz = z0; cz <= z1; ++cz)
             for (int64_t cx = x0; cx <= x1; ++cx) {
                 const auto c = static_cast<uint32_t>(cx + cz * nx);
-                for (uint32_t b = cellStart_[c], e = cellStart_[c + 1]; b < e; ++b) test(big, bucketed_[b]);
+                if ((row & cellLayers_[c]) == 0) continue;
+                for (uint32_t b = cellStart_[c], e = cellStart_[c + 1]; b < e; ++b) test(big, members[bMember_[b]]);
             }
     }
 }

@@ -43,6 +43,8 @@ public:
 
 private:
     void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix);
+    // Appends the pairs of grid member `a` with the grid members in [begin, end) that it meets.
+    void testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members);
 
     float cellSize_ = 0;
     // Previous pairs grouped by low slot: prevHi_[prevStart_[s] .. prevStart_[s + 1]) ascending.
@@ -55,10 +57,15 @@ private:
     std::vector<uint32_t> curHi_;
     std::vector<uint32_t> cellOf_;
     std::vector<uint32_t> cellStart_;
+    std::vector<uint32_t> cellLayers_;  // per cell, one bit per layer of its members
     std::vector<uint32_t> order_;
-    std::vector<Member> sorted_;    // members in the grid
-    std::vector<Member> bucketed_;  // the same, grouped by cell
-    std::vector<Member> large_;     // members wider than a cell
+    std::vector<uint32_t> gridMembers_;  // indices of the members in the grid
+    std::vector<uint32_t> large_;        // indices of the members wider than a cell
+    // Grid members grouped by cell, one array per field so the distance test walks floats.
+    std::vector<float> bx_, bz_, br_;
+    std::vector<uint32_t> bRow_;     // layers the member meets
+    std::vector<uint32_t> bMember_;
+    std::vector<uint32_t> bCell_;
     std::vector<float> radii_;
 };
 

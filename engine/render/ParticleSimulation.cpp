@@ -15,7 +15,7 @@ void ParticleSimulation::advance(float dt, float unscaledDt) {
     ParticleSystem* const* owners = table.owners();
     const size_t n = table.size();
     for (size_t i = 0; i < n; ++i) {
-        if (!rows[i].live) continue;
+        if (!rows[i].live || !rows[i].busy) continue;
         ParticleSystem* p = owners[i];
         if (p->needsSimulation()) p->simulate(p->main().useUnscaledTime ? unscaledDt : dt);
     }

@@ -71,16 +71,18 @@ void ParticleSystem::clear(bool withChildren) {
     for (ParticleSystem* p : targets) {
         p->count_ = 0;
         if (p->playing_ && !p->emitting_) p->playing_ = false;
+        p->markBusy();
     }
 }
 
 void ParticleSystem::playSelf() {
     if (!table().row(index_).live || playing_) return;
-    ensureCapacity();
+    applyCapacity();
     playing_ = true;
     emitting_ = true;
     burstPending_ = true;
     cycleTime_ = 0;
+    markBusy();
 }
 
 void ParticleSystem::stopSelf(bool clearParticles) {
@@ -88,23 +90,30 @@ void ParticleSystem::stopSelf(bool clearParticles) {
     emitting_ = false;
     burstPending_ = false;
     if (clearParticles) count_ = 0;
+    markBusy();
 }
 
-void ParticleSystem::ensureCapacity() {
-    size_t cap = static_cast<size_t>(std::clamp(main_.maxParticles, 0, kMaxCapacity));
-    if (positions_.size() == cap) return;
-    positions_.resize(cap);
-    velocities_.resize(cap);
-    ages_.resize(cap);
-    lifetimes_.resize(cap);
-    sizes_.resize(cap);
-    count_ = std::min(count_, cap);
+void ParticleSystem::markBusy() { table().row(index_).busy = playing_ || count_ > 0 ? 1 : 0; }
+
+void ParticleSystem::applyCapacity() {
+    capacity_ = static_cast<size_t>(std::clamp(main_.maxParticles, 0, kMaxCapacity));
+    count_ = std::min(count_, capacity_);
+}
+
+void ParticleSystem::reserveParticles(size_t count) {
+    if (count <= positions_.size()) return;
+    positions_.resize(count);
+    velocities_.resize(count);
+    ages_.resize(count);
+    lifetimes_.resize(count);
+    sizes_.resize(count);
 }
 
 void ParticleSystem::emit(int requested) {
-    size_t room = positions_.size() - count_;
+    size_t room = capacity_ - count_;
     size_t n = requested > 0 ? std::min(static_cast<size_t>(requested), room) : 0;
     if (n == 0) return;
+    reserveParticles(count_ + n);
     const auto& t = transform();
     const Vec3 origin = t.position();
     const engine::core::Quat rot = glm::normalize(t.rotation());
@@ -127,7 +136,7 @@ void ParticleSystem::emit(int requested) {
 
 void ParticleSystem::simulate(float dt) {
     if (!(dt > 0)) dt = 0;
-    ensureCapacity();  // reallocates only when maxParticles was changed
+    applyCapacity();  // maxParticles may have changed
     if (emitting_) {
         if (burstPending_) {
             emit(main_.burstCount);
@@ -163,6 +172,7 @@ void ParticleSystem::simulate(float dt) {
         ++i;
     }
     if (playing_ && !emitting_ && count_ == 0) playing_ = false;
+    markBusy();
 }
 
 void ParticleSystem::onEnable() {

@@ -1,8 +1,8 @@
 #pragma once
 // A CPU particle effect: bursts of particles leaving the object's position in a cone around
 // its forward axis, falling with gravity and dying after their lifetime. Particles live in
-// world space in fixed-capacity arrays (sized when the system plays or its maxParticles
-// changes, never per frame);
+// world space in arrays that grow to the most particles the system has had out at once (never
+// past maxParticles), so thousands of characters' idle effects hold no particle memory;
 // ParticleSimulation steps every playing system once per frame.
 //
 // A cycle lasts `duration` seconds and opens with a burst of `burstCount` particles; looping
@@ -40,6 +40,7 @@ public:
 
     struct Row {
         uint8_t live = 0;
+        uint8_t busy = 0;  // playing or has particles out: the simulation pass steps it
     };
     using Table = DenseTable<ParticleSystem, Row>;
     static Table& table();
@@ -83,7 +84,9 @@ public:
 private:
     void playSelf();
     void stopSelf(bool clearParticles);
-    void ensureCapacity();
+    void applyCapacity();
+    void reserveParticles(size_t count);
+    void markBusy();
     void emit(int count);
     float nextRandom();  // [0, 1)
     void collectTargets(bool withChildren, std::vector<ParticleSystem*>& out);
@@ -94,6 +97,7 @@ private:
     bool burstPending_ = false;
     float cycleTime_ = 0;
     size_t count_ = 0;
+    size_t capacity_ = 0;  // maxParticles as last applied
     std::vector<engine::core::Vec3> positions_;
     std::vector<engine::core::Vec3> velocities_;
     std::vector<float> ages_;

@@ -12,6 +12,19 @@ using engine::core::Mat4;
 using engine::core::Vec3;
 using engine::core::Vec4;
 
+namespace {
+
+bool finiteLocal(const engine::core::Transform& t) {
+    const Vec3& p = t.localPosition();
+    const Vec3& s = t.localScale();
+    const engine::core::Quat& q = t.localRotation();
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(s.x) &&
+           std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(q.w) && std::isfinite(q.x) &&
+           std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+}  // namespace
+
 void VisibilitySystem::onVisibility() {
     frustums_.clear();
     for (Camera* c : Camera::all()) {
@@ -32,12 +45,28 @@ void VisibilitySystem::onVisibility() {
         bool seen = false;
         if (row.live) {
             ++testedCount_;
-            const Mat4 m = owners[i]->transform().localToWorld();
-            Vec3 c = Vec3(m * Vec4(row.localCenter, 1.0f));
+            const engine::core::Transform& t = owners[i]->transform();
             const Vec3& e = row.localExtents;
-            Vec3 we(std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z,
-                    std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z,
-                    std::fabs(m[0][2]) * e.x + std::fabs(m[1][2]) * e.y + std::fabs(m[2][2]) * e.z);
+            Vec3 c, we;
+            if (!t.parent() && finiteLocal(t)) {
+                // A root's matrix is translation * rotation * scale: its columns are the rotation's
+                // scaled, so the bounds come from them directly, with the products and sums of the
+                // full matrix path in the same order (the same values; a zero may differ in sign).
+                const glm::mat3 r = glm::mat3_cast(t.localRotation());
+                const Vec3& s = t.localScale();
+                const Vec3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
+                const Vec3& lc = row.localCenter;
+                c = (c0 * lc.x + c1 * lc.y) + (c2 * lc.z + t.localPosition());
+                we = Vec3(std::fabs(c0.x) * e.x + std::fabs(c1.x) * e.y + std::fabs(c2.x) * e.z,
+                          std::fabs(c0.y) * e.x + std::fabs(c1.y) * e.y + std::fabs(c2.y) * e.z,
+                          std::fabs(c0.z) * e.x + std::fabs(c1.z) * e.y + std::fabs(c2.z) * e.z);
+            } else {
+                const Mat4 m = t.localToWorld();
+                c = Vec3(m * Vec4(row.localCenter, 1.0f));
+                we = Vec3(std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z,
+                          std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z,
+                          std::fabs(m[0][2]) * e.x + std::fabs(m[1][2]) * e.y + std::fabs(m[2][2]) * e.z);
+            }
             row.worldCenter = c;
             row.worldExtents = we;
             for (size_t k = 0; k < cameraCount && !seen; ++k) seen = frustums[k].intersects(c, we);

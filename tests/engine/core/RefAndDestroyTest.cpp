@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/Scene.h"
 #include "tests/support/EngineFixture.h"
 
@@ -95,6 +98,59 @@ TEST_F(RefAndDestroyTest, WorldTransformsFollowParents) {
     EXPECT_NEAR(f.x, 1, 1e-5);
     c.transform().setPosition(Vec3(0, 0, 0));
     EXPECT_NEAR(c.transform().position().x, 0, 1e-5);
+}
+
+// World queries after every kind of local change, each made after an earlier query, match the
+// matrices built from scratch; every change (and no query) moves the change stamp.
+TEST_F(RefAndDestroyTest, WorldQueriesSeeEveryLocalChange) {
+    GameObject& p = scene().createObject("p");
+    GameObject& c = scene().createObject("c", &p.transform());
+    Transform& pt = p.transform();
+    Transform& ct = c.transform();
+    ct.setLocalPosition(Vec3(1, 2, 3));
+    auto fresh = [](const Transform& t) {
+        return glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+               glm::scale(Mat4(1.0f), t.localScale());
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"local position", [&] { pt.setLocalPosition(Vec3(10, 0, -4)); }},
+        {"local rotation", [&] { pt.setLocalRotation(math::euler(0, 30, 0)); }},
+        {"local scale", [&] { pt.setLocalScale(Vec3(2, 1, 3)); }},
+        {"local euler angles", [&] { pt.setLocalEulerAngles(Vec3(10, 45, 0)); }},
+        {"rotate self", [&] { pt.rotateSelf(Vec3(0, 15, 0)); }},
+        {"world position", [&] { pt.setPosition(Vec3(-3, 1, 7)); }},
+        {"world rotation", [&] { pt.setRotation(math::euler(0, -60, 0)); }},
+        {"euler angles", [&] { pt.setEulerAngles(Vec3(0, 120, 0)); }},
+    };
+    for (const Change& ch : changes) {
+        (void)ct.position();  // the parent's matrix is in use before the change
+        const uint32_t before = pt.changeStamp();
+        ch.apply();
+        EXPECT_NE(pt.changeStamp(), before) << ch.what;
+        const Vec3 expected = Vec3(fresh(pt) * Vec4(ct.localPosition(), 1.0f));
+        const Vec3 got = ct.position();
+        EXPECT_NEAR(got.x, expected.x, 1e-4) << ch.what;
+        EXPECT_NEAR(got.y, expected.y, 1e-4) << ch.what;
+        EXPECT_NEAR(got.z, expected.z, 1e-4) << ch.what;
+        const Mat4 m = ct.localToWorld(), e = fresh(pt) * fresh(ct);
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 4; ++r) EXPECT_NEAR(m[k][r], e[k][r], 1e-4) << ch.what;
+    }
+
+    const uint32_t still = ct.changeStamp();
+    (void)ct.position();
+    (void)ct.localToWorld();
+    (void)ct.rotation();
+    EXPECT_EQ(ct.changeStamp(), still) << "queries change nothing";
+    const Vec3 world = ct.position();
+    ct.setParent(nullptr, true);
+    EXPECT_NE(ct.changeStamp(), still) << "a new parent moves the object in the world";
+    EXPECT_NEAR(ct.position().x, world.x, 1e-4);
+    EXPECT_NEAR(ct.position().z, world.z, 1e-4);
 }
 
 }  // namespace

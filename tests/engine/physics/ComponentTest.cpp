@@ -130,6 +130,46 @@ TEST_F(PhysicsComponentTest, LayerChangeOfTheObjectRefilters) {
     EXPECT_EQ(physics->world().state(b.getComponent<SphereCollider>()->body())->layer, 10);
 }
 
+// A collider that has sat still for a while is posed again as soon as its transform, its shape
+// or a parent of its object changes, whichever it is.
+TEST_F(PhysicsComponentTest, CollidersAtRestFollowEveryLaterChange) {
+    GameObject& go = character("Walker", Vec3(0, 0, 0));
+    auto& sphere = *go.getComponent<SphereCollider>();
+    GameObject& carrier = scene().createObject("Carrier");
+    GameObject& rider = scene().createObject("Rider", &carrier.transform());
+    rider.transform().setLocalPosition(Vec3(0, 0, 2));
+    rider.addComponent<Rigidbody>().isKinematic = true;
+    auto& riderSphere = rider.addComponent<SphereCollider>();
+    riderSphere.setIsTrigger(true);
+    auto body = [&](const Collider& c) { return *physics->world().state(c.body()); };
+    step(3);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        const Collider* collider;
+        float x, z, radius;
+    };
+    const std::vector<Case> cases = {
+        {"radius", [&] { sphere.setRadius(2); }, &sphere, 0, 0, 2},
+        {"centre", [&] { sphere.setCenter(Vec3(1, 0, 0)); }, &sphere, 1, 0, 2},
+        {"position", [&] { go.transform().setPosition(Vec3(5, 0, 0)); }, &sphere, 6, 0, 2},
+        {"scale", [&] { go.transform().setLocalScale(Vec3(2, 1, 2)); }, &sphere, 7, 0, 4},
+        {"rotation", [&] { go.transform().setRotation(math::euler(0, 90, 0)); }, &sphere, 5, -2, 4},
+        {"parent moved", [&] { carrier.transform().setPosition(Vec3(-4, 0, 0)); }, &riderSphere, -4, 2, 0.5f},
+        {"parent turned", [&] { carrier.transform().setRotation(math::euler(0, 90, 0)); }, &riderSphere, -2, 0, 0.5f},
+        {"unparented", [&] { rider.transform().setParent(nullptr, false); }, &riderSphere, 0, 2, 0.5f},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        step(3);  // later steps see no change, the first one must
+        const BodyState st = body(*c.collider);
+        EXPECT_NEAR(st.x, c.x, 1e-4) << c.change;
+        EXPECT_NEAR(st.z, c.z, 1e-4) << c.change;
+        EXPECT_NEAR(st.radius, c.radius, 1e-4) << c.change;
+    }
+}
+
 TEST_F(PhysicsComponentTest, InactiveObjectsAndDisabledCollidersLeaveTheWorld) {
     GameObject& a = character("A", Vec3(0, 0, 0));
     GameObject& b = character("B", Vec3(0.6f, 0, 0));

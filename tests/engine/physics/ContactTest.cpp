@@ -305,4 +305,89 @@ TEST(ContactPaths, GridAndBox2DAgreeOnACrowd) {
     EXPECT_GT(total, 300u) << "the crowd should actually meet";
 }
 
+// Grid circles meet the Box2D bodies either one by one (a layer that can meet only a few of
+// them) or through Box2D's tree (a layer that can meet many); crowds laid out in a square, a
+// single row or a single column stress the grid's cell runs at its edges. Every case must
+// report exactly Box2D's overlap starts.
+TEST(ContactPaths, GridAgreesWithBox2DForFewOrManySolidsAndAnyCrowdShape) {
+    enum class Shape { Square, Row, Column };
+    for (Shape shape : {Shape::Square, Shape::Row, Shape::Column}) {
+        SCOPED_TRACE(shape == Shape::Square ? "square" : shape == Shape::Row ? "row" : "column");
+        PhysicsWorld box2d(PhysicsWorldSettings{false, 0});
+        PhysicsWorld grid(PhysicsWorldSettings{true, 0});
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> pos(0, 40), step(-0.3f, 0.3f), radius(0.3f, 0.8f), yaw(0, 90);
+        constexpr int kFewLayer = 1, kManyLayer = 2, kStreetLayer = 5, kPropLayer = 6;
+        constexpr uint64_t kSolidUser = 100000;
+        BodyHandle crate[2];
+        for (int k = 0; k < 2; ++k) {
+            PhysicsWorld& w = k ? grid : box2d;
+            w.layerCollision(kFewLayer, kStreetLayer, false);
+            w.layerCollision(kFewLayer, kFewLayer, false);
+            std::mt19937 solidRng(3);
+            for (int b = 0; b < 30; ++b) {  // many, on a layer only the second crowd meets
+                BodyDesc d = BodyDesc::staticBox(pos(solidRng), pos(solidRng), 1.5f, 2.5f, yaw(solidRng), 0, 4);
+                d.layer = kStreetLayer;
+                d.userValue = kSolidUser + static_cast<uint64_t>(b);
+                w.createBody(d);
+            }
+            BodyDesc pillar = BodyDesc::circle(BodyMotion::Static, 20, 20, 1.5f, 0, 3, false);
+            pillar.layer = kPropLayer;
+            pillar.userValue = kSolidUser + 100;
+            w.createBody(pillar);
+            BodyDesc kiosk = BodyDesc::staticBox(10, 30, 2, 3, 30, 0, 3);
+            kiosk.layer = kPropLayer;
+            kiosk.userValue = kSolidUser + 101;
+            w.createBody(kiosk);
+            BodyDesc crateDesc = BodyDesc::staticBox(30, 10, 2, 2, 0, 0, 2);
+            crateDesc.motion = BodyMotion::Dynamic;
+            crateDesc.layer = kPropLayer;
+            crateDesc.userValue = kSolidUser + 102;
+            crate[k] = w.createBody(crateDesc);
+        }
+        struct Agent {
+            float x, z;
+            BodyHandle h[2];
+        };
+        std::vector<Agent> agents;
+        for (int i = 0; i < 240; ++i) {
+            const float r = i % 60 == 0 ? 3.0f : radius(rng);
+            float x = pos(rng), z = pos(rng);
+            if (shape == Shape::Row) z = 20;
+            if (shape == Shape::Column) x = 10;
+            const BodyMotion motion = i % 9 == 0 ? BodyMotion::Kinematic : BodyMotion::Dynamic;
+            BodyDesc d = BodyDesc::circle(motion, x, z, r, 0, 2, true);
+            d.layer = i % 2 ? kFewLayer : kManyLayer;
+            // A few share their owner with the crate, so they never meet it.
+            d.userValue = i % 40 == 5 ? kSolidUser + 102 : static_cast<uint64_t>(i + 1);
+            agents.push_back({x, z, {box2d.createBody(d), grid.createBody(d)}});
+        }
+        // A multiset: bodies sharing an owner give equal entries, and each start counts.
+        auto pairs = [](const PhysicsWorld& w) {
+            std::multiset<std::tuple<uint64_t, uint64_t, ContactKind>> out;
+            for (const ContactEvent& e : w.events())
+                out.emplace(std::min(e.userA, e.userB), std::max(e.userA, e.userB), e.kind);
+            return out;
+        };
+        size_t total = 0, withProps = 0;
+        for (int s = 0; s < 100; ++s) {
+            for (int k = 0; k < 2; ++k) (k ? grid : box2d).setPose(crate[k], 30 - 0.25f * s, 10 + 0.2f * s, 4.0f * s);
+            for (Agent& a : agents) {
+                if (shape != Shape::Column) a.x += step(rng);
+                if (shape != Shape::Row) a.z += step(rng);
+                box2d.setPose(a.h[0], a.x, a.z, 0);
+                grid.setPose(a.h[1], a.x, a.z, 0);
+            }
+            box2d.step(kDt);
+            grid.step(kDt);
+            const auto expected = pairs(box2d);
+            ASSERT_EQ(pairs(grid), expected) << "step " << s;
+            total += expected.size();
+            for (const auto& [a, b, kind] : expected) withProps += b >= kSolidUser + 100 ? 1 : 0;
+        }
+        EXPECT_GT(total, 100u) << "the crowd should actually meet";
+        EXPECT_GT(withProps, 0u) << "the crowd should meet the few props too";
+    }
+}
+
 }  // namespace

@@ -129,4 +129,28 @@ TEST_F(ParticleSystemTest, GravityAndActivation) {
     EXPECT_TRUE(autoPlay.isPlaying()) << "playOnAwake is on by default";
 }
 
+// Particles out when a system stops go on moving and ageing until their lifetime ends; a stopped
+// system holding none is left alone, and a capacity far above the burst costs nothing extra.
+TEST_F(ParticleSystemTest, StoppedSystemsKeepAgeingTheirParticles) {
+    ParticleSystem& puff = effect("Puff");
+    puff.main().startSpeed = 1.0f;
+    puff.main().coneAngle = 0.0f;
+    puff.main().maxParticles = ParticleSystem::kMaxCapacity;
+    puff.play();
+    frames(3);
+    puff.stop();
+    ASSERT_EQ(puff.particleCount(), 10u);
+    const float age = puff.ages()[0], z = puff.positions()[0].z;
+    frames(15);
+    EXPECT_NEAR(puff.ages()[0], age + 15 * kFrame, 1e-4);
+    EXPECT_GT(puff.positions()[0].z, z);
+    frames(45);
+    EXPECT_EQ(puff.particleCount(), 0u) << "gone after their 2 s lifetime";
+    EXPECT_FALSE(puff.isPlaying());
+
+    puff.play();
+    frames(1);
+    EXPECT_EQ(puff.particleCount(), 10u) << "plays again from rest";
+}
+
 }  // namespace
