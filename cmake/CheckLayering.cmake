@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a module includes a header of a module it does not depend on (directly or
 # through its dependencies). Run by the layering_check target.
-file(STRINGS ${SPEC} _lines)
+file(STRINGS ${MODULES_FILE} _lines)
 set(_targets "")
 foreach(_l ${_lines})
   string(REPLACE "=" ";" _p "${_l}")

@@ -38,9 +38,9 @@ endfunction()
 # fails when a file includes a header of a module that is not among its dependencies.
 function(throng_layering_check)
   get_property(_mods GLOBAL PROPERTY THRONG_MODULES)
-  set(_spec "${CMAKE_BINARY_DIR}/layering.txt")
+  set(_modfile "${CMAKE_BINARY_DIR}/layering.txt")
   string(REPLACE ";" "\n" _lines "${_mods}")
-  file(WRITE ${_spec} "${_lines}\n")
+  file(WRITE ${_modfile} "${_lines}\n")
   set(_all_sources "")
   foreach(_m ${_mods})
     string(REPLACE "=" ";" _parts "${_m}")
@@ -50,9 +50,9 @@ function(throng_layering_check)
   endforeach()
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/layering.ok
-    COMMAND ${CMAKE_COMMAND} -DSPEC=${_spec} -DROOT=${CMAKE_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -DMODULES_FILE=${_modfile} -DROOT=${CMAKE_SOURCE_DIR}
             -DSTAMP=${CMAKE_BINARY_DIR}/layering.ok -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake
-    DEPENDS ${_all_sources} ${_spec} ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake
+    DEPENDS ${_all_sources} ${_modfile} ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake
     COMMENT "Checking module layering")
   add_custom_target(layering_check ALL DEPENDS ${CMAKE_BINARY_DIR}/layering.ok)
 endfunction()
