@@ -182,32 +182,30 @@ void Scene::refreshActivity(GameObject& root) {
             deactivate(*g);
         }
     }
+    wakeAndEnable(activated);
+}
+
+// Objects that just became active: every awake first, then every onEnable, as a loaded scene
+// does. Weak handles throughout, so a callback that destroys objects is safe.
+void Scene::wakeAndEnable(const std::vector<GameObject*>& activated) {
+    std::vector<Ref<Behaviour>> bs;
     for (GameObject* g : activated) {
-        std::vector<Behaviour*> bs;
-        for (auto& c : g->components_) {
-            if (c->isBehaviour()) bs.push_back(static_cast<Behaviour*>(c.get()));
-        }
-        for (Behaviour* b : bs) {
-            if (!b->awoken_ && g->lastActiveInHierarchy_) {
-                b->awoken_ = true;
-                b->awake();
-            }
-        }
-    }
-    for (GameObject* g : activated) {
-        if (!g->lastActiveInHierarchy_) continue;
-        std::vector<Ref<Behaviour>> bs;
         for (auto& c : g->components_) {
             if (c->isBehaviour()) bs.emplace_back(static_cast<Behaviour*>(c.get()));
         }
-        for (auto& r : bs) {
-            Behaviour* b = r.get();
-            if (b && b->enabled_ && g->lastActiveInHierarchy_) enableBehaviour(*b);
+    }
+    for (auto& r : bs) {
+        Behaviour* b = r.get();
+        if (b && !b->awoken_ && b->gameObject_->lastActiveInHierarchy_) {
+            b->awoken_ = true;
+            b->awake();
         }
     }
+    for (auto& r : bs) {
+        Behaviour* b = r.get();
+        if (b && b->enabled_ && b->gameObject_->lastActiveInHierarchy_) enableBehaviour(*b);
+    }
 }
-
-void Scene::activate(GameObject& go) { refreshActivity(go); }
 
 void Scene::deactivate(GameObject& go) {
     std::vector<Ref<Behaviour>> bs;
@@ -320,23 +318,7 @@ void Scene::resumeLifecycle() {
             }
         }
     }
-    std::vector<Ref<Behaviour>> bs;
-    for (GameObject* g : activated) {
-        for (auto& c : g->components_) {
-            if (c->isBehaviour()) bs.emplace_back(static_cast<Behaviour*>(c.get()));
-        }
-    }
-    for (auto& r : bs) {
-        Behaviour* b = r.get();
-        if (b && !b->awoken_ && b->gameObject_->lastActiveInHierarchy_) {
-            b->awoken_ = true;
-            b->awake();
-        }
-    }
-    for (auto& r : bs) {
-        Behaviour* b = r.get();
-        if (b && b->enabled_ && b->gameObject_->lastActiveInHierarchy_) enableBehaviour(*b);
-    }
+    wakeAndEnable(activated);
 }
 
 // ---- frame phases -----------------------------------------------------------------------

@@ -123,7 +123,7 @@ private:
 
     GameObject& adopt(std::unique_ptr<GameObject> go, Transform* parent);
     GameObject& cloneHierarchy(const GameObject& original, Transform* parent);
-    void activate(GameObject& go);
+    void wakeAndEnable(const std::vector<GameObject*>& activated);
     void deactivate(GameObject& go);
     void enableBehaviour(Behaviour& b);
     void disableBehaviour(Behaviour& b);

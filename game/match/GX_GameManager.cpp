@@ -142,28 +142,29 @@ void GX_GameManager::CreateFollowers() {
     objList.emplace_back(&f);
 }
 
-void GX_GameManager::StopGameByTimeOut() {
+// The first steps of every stop route: the player's leader stops, the match is Ended.
+void GX_GameManager::stopPlayerAndEnd() {
     if (GX_PlayerController* pc = playerInstance.get()) pc->stopPlayer();
     isGameEnded = true;
     isGameStarted = false;
+}
+
+void GX_GameManager::StopGameByTimeOut() {
+    stopPlayerAndEnd();
     Debug::log("StopGameByTimeOut");
     if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->TimeOut();
     if (GX_TimeOut* screen = engine::core::findObjectOfType<GX_TimeOut>()) screen->TimeOutPanelActivate();
 }
 
 void GX_GameManager::StopGameByPlayerDead() {
-    if (GX_PlayerController* pc = playerInstance.get()) pc->stopPlayer();
-    isGameEnded = true;
-    isGameStarted = false;
+    stopPlayerAndEnd();
     Debug::log("StopGameByPlayerDead");
     if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->KilledBy();
     if (GX_KilledBy* screen = engine::core::findObjectOfType<GX_KilledBy>()) screen->KilledByMethod();
 }
 
 void GX_GameManager::stopGameByLead() {
-    if (GX_PlayerController* pc = playerInstance.get()) pc->stopPlayer();
-    isGameEnded = true;
-    isGameStarted = false;
+    stopPlayerAndEnd();
     Debug::log("stopGameByLead");
     StopGameByTimeOut();
 }

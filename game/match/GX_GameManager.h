@@ -57,6 +57,7 @@ public:
 
 private:
     void standingsCheck();
+    void stopPlayerAndEnd();
     void validateScene();
     bool validated_ = false;
 };
