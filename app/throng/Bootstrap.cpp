@@ -13,6 +13,8 @@
 #include "engine/input/Input.h"
 #include "game/registry/GameRegistry.h"
 
+using namespace game;
+
 namespace throng {
 
 using namespace engine::core;

@@ -8,6 +8,8 @@
 #include "engine/core/Time.h"
 #include "game/registry/GameRegistry.h"
 
+using namespace game;
+
 namespace throng {
 
 using namespace engine::core;

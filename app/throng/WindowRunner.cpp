@@ -24,6 +24,8 @@
 #include "engine/render/Screen.h"
 #include "game/registry/GameRegistry.h"
 
+using namespace game;
+
 namespace throng {
 
 using namespace engine::core;

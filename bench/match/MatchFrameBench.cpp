@@ -24,6 +24,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/match/GX_GameTimer.h"
 
+using namespace game;
+
 namespace {
 
 using engine::core::Engine;

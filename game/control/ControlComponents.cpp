@@ -8,6 +8,8 @@
 #include "game/control/GX_SimpleRotate.h"
 #include "game/control/GX_TouchRotateSingle.h"
 
+namespace game {
+
 void registerControlComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_PlayerMovement>("GX_PlayerMovement");
@@ -17,3 +19,5 @@ void registerControlComponents() {
     ComponentRegistry::add<GX_Remap>("GX_Remap");
     ComponentRegistry::add<GX_SimpleRotate>("GX_SimpleRotate");
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/match/ExtensionMethods.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 using engine::core::Vec3;
 
 void GX_CamFollower::start() { thisTrans = &transform(); }
@@ -49,3 +51,5 @@ void GX_CamFollower::deserialize(const engine::core::Json& j, engine::core::Scen
     loader.get(j, "positionOffset", positionOffset);
     loader.get(j, "canUpdate", canUpdate);
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/Transform.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_CamFollower : public engine::core::BehaviourOf<GX_CamFollower> {
 public:
     // Followed transform; while empty (never set, or its object destroyed) it is looked up
@@ -31,3 +33,5 @@ private:
     float distance = 0;
     engine::core::Ref<engine::core::Transform> thisTrans;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/render/Renderer.h"
 #include "game/control/GX_SteeringWheel.h"
 
+namespace game {
+
 using engine::core::Color;
 using engine::physics::Physics;
 
@@ -42,3 +44,5 @@ void registerControlExtrasComponents() {
     ComponentRegistry::add<GX_SteeringWheel>("GX_SteeringWheel");
     ComponentRegistry::add<GX_ClearViewer>("GX_ClearViewer");
 }
+
+}  // namespace game

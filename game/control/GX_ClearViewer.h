@@ -6,6 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 
+namespace game {
+
 class GX_ClearViewer : public engine::core::BehaviourOf<GX_ClearViewer> {
 public:
     static constexpr const char* kBuildingTag = "buildings";  // matched as a substring
@@ -20,3 +22,5 @@ private:
 
 // Registers the steering wheel's and the see-through's component types for scene files.
 void registerControlExtrasComponents();
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/physics/CharacterController.h"
 #include "game/control/GX_TouchRotateSingle.h"
 
+namespace game {
+
 using engine::core::Time;
 using engine::core::Vec3;
 namespace math = engine::core::math;
@@ -36,3 +38,5 @@ void GX_PlayerMovement::update() {
 void GX_PlayerMovement::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
     loader.get(j, "speed", speed);
 }
+
+}  // namespace game

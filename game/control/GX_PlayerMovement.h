@@ -10,6 +10,8 @@ namespace engine::physics {
 class CharacterController;
 }
 
+namespace game {
+
 class GX_PlayerMovement : public engine::core::BehaviourOf<GX_PlayerMovement> {
 public:
     float speed = 6;
@@ -23,3 +25,5 @@ private:
     engine::core::Ref<engine::physics::CharacterController> controller;
     engine::core::Ref<engine::core::Transform> thisTrans;
 };
+
+}  // namespace game

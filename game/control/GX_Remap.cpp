@@ -2,6 +2,8 @@
 
 #include "engine/core/SceneLoader.h"
 
+namespace game {
+
 void GX_Remap::update() {
     Val = 100.0f * (range2.x + (current - range1.x) / (range1.y - range1.x) * (range2.y - range2.x));
     Percentage = 100.0f - Val;
@@ -12,3 +14,5 @@ void GX_Remap::deserialize(const engine::core::Json& j, engine::core::SceneLoade
     loader.get(j, "range2", range2);
     loader.get(j, "current", current);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+namespace game {
+
 class GX_Remap : public engine::core::BehaviourOf<GX_Remap> {
 public:
     engine::core::Vec2 range1{0, 0};  // input (x = start, y = end)
@@ -16,3 +18,5 @@ public:
     void update() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

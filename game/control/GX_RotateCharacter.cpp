@@ -4,6 +4,8 @@
 
 #include "engine/input/Input.h"
 
+namespace game {
+
 using engine::input::Input;
 using engine::input::TouchPhase;
 
@@ -22,3 +24,5 @@ void GX_RotateCharacter::update() {
         transform().setRotation(engine::core::math::euler(0.0f, Angle, 0.0f));
     }
 }
+
+}  // namespace game

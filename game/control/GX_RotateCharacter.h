@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+namespace game {
+
 class GX_RotateCharacter : public engine::core::BehaviourOf<GX_RotateCharacter> {
 public:
     engine::core::Vec2 startPos{0, 0};
@@ -17,3 +19,5 @@ public:
 
     void update() override;
 };
+
+}  // namespace game

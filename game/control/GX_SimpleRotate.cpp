@@ -5,6 +5,8 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
 
+namespace game {
+
 void GX_SimpleRotate::start() { thisTrans = &transform(); }
 
 void GX_SimpleRotate::update() {
@@ -18,3 +20,5 @@ void GX_SimpleRotate::update() {
 void GX_SimpleRotate::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
     loader.get(j, "speed", speed);
 }
+
+}  // namespace game

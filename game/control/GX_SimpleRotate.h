@@ -4,6 +4,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
+namespace game {
+
 class GX_SimpleRotate : public engine::core::BehaviourOf<GX_SimpleRotate> {
 public:
     int speed = 0;
@@ -15,3 +17,5 @@ public:
 private:
     engine::core::Ref<engine::core::Transform> thisTrans;
 };
+
+}  // namespace game

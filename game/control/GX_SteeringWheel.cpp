@@ -6,6 +6,8 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/EventTrigger.h"
 
+namespace game {
+
 using engine::core::Ref;
 using engine::core::Vec2;
 using engine::core::Vec3;
@@ -82,3 +84,5 @@ void GX_SteeringWheel::update() {
 void GX_SteeringWheel::deserialize(const engine::core::Json& j, engine::core::SceneLoader& l) {
     l.get(j, "UI_Element", UI_Element);
 }
+
+}  // namespace game

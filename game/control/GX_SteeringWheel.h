@@ -8,6 +8,8 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
 
+namespace game {
+
 class GX_SteeringWheel : public engine::core::BehaviourOf<GX_SteeringWheel> {
 public:
     // The wheel's image: receives the pointer events and is turned.
@@ -39,3 +41,5 @@ private:
     float wheelAngle = 0;
     float wheelPrevAngle = 0;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 
+namespace game {
+
 using engine::core::Vec2;
 using engine::core::Vec3;
 
@@ -40,3 +42,5 @@ void GX_TouchRotateSingle::OnDrag(engine::ui::PointerEventData& eventData) {
 void GX_TouchRotateSingle::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
     loader.get(j, "maxDistanceInInch", maxDistanceInInch);
 }
+
+}  // namespace game

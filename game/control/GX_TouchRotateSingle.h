@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/ui/PointerEvents.h"
 
+namespace game {
+
 class GX_TouchRotateSingle : public engine::core::BehaviourOf<GX_TouchRotateSingle>,
                              public engine::ui::IBeginDragHandler,
                              public engine::ui::IDragHandler {
@@ -29,3 +31,5 @@ private:
     float dpi = 0;
     engine::core::Vec2 initialPosition{0, 0};
 };
+
+}  // namespace game

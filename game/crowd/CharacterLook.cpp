@@ -4,6 +4,8 @@
 
 #include "engine/render/SkinnedMeshRenderer.h"
 
+namespace game {
+
 namespace crowd {
 
 void setSkinnedMaterial(engine::core::GameObject& character, const engine::core::Ref<engine::render::Material>& material) {
@@ -24,3 +26,5 @@ void stashCrowns(engine::core::GameObject& character, GX_GroupData& record) {
 }
 
 }  // namespace crowd
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/render/Material.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 namespace crowd {
 
 // Every skinned mesh renderer on the object and its active children gets the material.
@@ -16,3 +18,5 @@ void setSkinnedMaterial(engine::core::GameObject& character, const engine::core:
 void stashCrowns(engine::core::GameObject& character, GX_GroupData& record);
 
 }  // namespace crowd
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/crowd/GX_PlayerController.h"
 #include "game/crowd/GX_TriggerSearch.h"
 
+namespace game {
+
 void registerCrowdComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_AllNodes>("GX_AllNodes");
@@ -27,3 +29,5 @@ void registerCrowdComponents() {
 void registerCrowdSystems(engine::ecs::EcsWorld& world) {
     if (!world.system<GX_MoveToTargetSystem>()) world.addSystem<GX_MoveToTargetSystem>();
 }
+
+}  // namespace game

@@ -5,6 +5,10 @@ namespace engine::ecs {
 class EcsWorld;
 }
 
+namespace game {
+
 void registerCrowdComponents();
 // Adds GX_MoveToTargetSystem to the world unless it already runs there.
 void registerCrowdSystems(engine::ecs::EcsWorld& world);
+
+}  // namespace game

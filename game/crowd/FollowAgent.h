@@ -8,6 +8,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
+namespace game {
+
 class GX_Follower;
 
 struct FollowAgent {
@@ -18,3 +20,5 @@ struct FollowAgent {
     uint32_t ownTransformSlot = 0;                   // identity of the Ref it was taken from
     uint32_t ownTransformGeneration = 0;
 };
+
+}  // namespace game

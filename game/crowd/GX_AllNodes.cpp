@@ -6,6 +6,8 @@
 #include "engine/render/Renderer.h"
 #include "game/match/GX_AceHelper.h"
 
+namespace game {
+
 using engine::core::Transform;
 
 Transform* GX_AllNodes::getOneRandomNode() const {
@@ -36,3 +38,5 @@ void GX_AllNodes::deserialize(const engine::core::Json& data, engine::core::Scen
     loader.get(data, "Nodes", Nodes);
     loader.get(data, "collectOnAwake", collectOnAwake);
 }
+
+}  // namespace game

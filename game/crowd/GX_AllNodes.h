@@ -6,6 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
+namespace game {
+
 class GX_AllNodes : public engine::core::BehaviourOf<GX_AllNodes> {
 public:
     std::vector<engine::core::Ref<engine::core::Transform>> Nodes;
@@ -21,3 +23,5 @@ public:
     void onEnable() override;
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/SceneLoader.h"
 
+namespace game {
+
 namespace {
 const std::string kIdle = "idle";
 const std::string kWalk = "walk";
@@ -35,3 +37,5 @@ void GX_AnimationController::deserialize(const engine::core::Json& j, engine::co
     loader.get(j, "currentAnimState", currentAnimState);
     loader.get(j, "thisAnimator", thisAnimator);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/render/Animator.h"
 
+namespace game {
+
 class GX_AnimationController : public engine::core::BehaviourOf<GX_AnimationController> {
 public:
     int currentAnimState = 0;
@@ -21,3 +23,5 @@ public:
 private:
     int lastAnimState = 0;
 };
+
+}  // namespace game

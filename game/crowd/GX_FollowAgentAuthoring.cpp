@@ -7,6 +7,8 @@
 #include "game/crowd/FollowAgent.h"
 #include "game/crowd/GX_Follower.h"
 
+namespace game {
+
 void GX_FollowAgentAuthoring::onEnable() {
     engine::ecs::Registry& registry = engine::ecs::EcsWorld::current().registry();
     if (registry.alive(entity_)) return;
@@ -39,3 +41,5 @@ void GX_FollowAgentAuthoring::unregister() {
 void GX_FollowAgentAuthoring::onDisable() { unregister(); }
 
 void GX_FollowAgentAuthoring::onDestroy() { unregister(); }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/ecs/Registry.h"
 
+namespace game {
+
 class GX_FollowAgentAuthoring : public engine::core::BehaviourOf<GX_FollowAgentAuthoring> {
 public:
     GX_FollowAgentAuthoring() = default;
@@ -23,3 +25,5 @@ private:
     void unregister();
     engine::ecs::Entity entity_;
 };
+
+}  // namespace game

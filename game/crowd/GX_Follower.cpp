@@ -15,6 +15,8 @@
 #include "game/match/GX_AceHelper.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 using engine::core::Time;
 
 namespace {
@@ -100,3 +102,5 @@ void GX_Follower::deserialize(const engine::core::Json& j, engine::core::SceneLo
     loader.get(j, "walkingAccel", walkingAccel);
     loader.get(j, "particle", particle);
 }
+
+}  // namespace game

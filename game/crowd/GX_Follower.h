@@ -12,6 +12,8 @@
 #include "engine/render/Material.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_AnimationController;
 class GX_ParticleController;
 
@@ -53,3 +55,5 @@ public:
 private:
     void onContact(engine::core::GameObject& other);
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/indicators/GX_Indicator.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 using engine::core::GameObject;
 using engine::core::Time;
 using engine::core::Transform;
@@ -153,3 +155,5 @@ void GX_Leader::deserialize(const engine::core::Json& j, engine::core::SceneLoad
     loader.get(j, "scanTrigger", scanTrigger);
     loader.get(j, "gxAnimationController", gxAnimationController);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_AnimationController;
 class GX_TriggerSearch;
 
@@ -37,3 +39,5 @@ private:
     void eliminate();
     float TimeStarted = 0;
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/match/ExtensionMethods.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 using engine::core::Transform;
 using engine::core::Vec3;
 using engine::nav::NavMeshAgent;
@@ -107,3 +109,5 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
         if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
     }
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include "engine/ecs/EcsWorld.h"
 
+namespace game {
+
 struct FollowAgent;
 
 class GX_MoveToTargetSystem final : public engine::ecs::System {
@@ -20,3 +22,5 @@ public:
 
     void onUpdate(engine::ecs::Registry& registry) override;
 };
+
+}  // namespace game

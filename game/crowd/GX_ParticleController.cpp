@@ -2,6 +2,8 @@
 
 #include "engine/core/SceneLoader.h"
 
+namespace game {
+
 using engine::render::ParticleSystem;
 
 void GX_ParticleController::PlayParticle(engine::core::Color c) {
@@ -20,3 +22,5 @@ void GX_ParticleController::deserialize(const engine::core::Json& j, engine::cor
     loader.get(j, "ember", ember);
     loader.get(j, "smoke", smoke);
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/Math.h"
 #include "engine/render/ParticleSystem.h"
 
+namespace game {
+
 class GX_ParticleController : public engine::core::BehaviourOf<GX_ParticleController> {
 public:
     engine::core::Ref<engine::render::ParticleSystem> particle;
@@ -17,3 +19,5 @@ public:
 
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

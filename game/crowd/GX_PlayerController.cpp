@@ -11,6 +11,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/monetisation/GX_ADManager.h"
 
+namespace game {
+
 namespace {
 void refreshLabel(const GX_GroupData& record) {
     if (GX_Indicator* label = record.indicatorInstance.get()) label->UpdateText();
@@ -98,3 +100,5 @@ void GX_PlayerController::deserialize(const engine::core::Json& j, engine::core:
     loader.get(j, "thisAnim", thisAnim);
     loader.get(j, "movementScript", movementScript);
 }
+
+}  // namespace game

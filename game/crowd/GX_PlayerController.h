@@ -11,6 +11,8 @@
 #include "engine/render/Material.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_AnimationController;
 class GX_PlayerMovement;
 
@@ -33,3 +35,5 @@ public:
     void onTriggerEnter(engine::core::Component& otherCollider) override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

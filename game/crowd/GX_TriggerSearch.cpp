@@ -6,6 +6,8 @@
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 
+namespace game {
+
 using engine::core::Vec3;
 
 namespace {
@@ -66,3 +68,5 @@ void GX_TriggerSearch::onTriggerEnter(engine::core::Component& otherCollider) {
 void GX_TriggerSearch::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
     loader.get(j, "scanArea", scanArea);
 }
+
+}  // namespace game

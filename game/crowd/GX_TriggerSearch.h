@@ -8,6 +8,8 @@
 #include "engine/core/Transform.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_TriggerSearch : public engine::core::BehaviourOf<GX_TriggerSearch> {
 public:
     int scanArea = 5;
@@ -33,3 +35,5 @@ public:
 private:
     bool ScanForFollowers = true;
 };
+
+}  // namespace game

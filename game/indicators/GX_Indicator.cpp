@@ -8,6 +8,8 @@
 #include "engine/render/Material.h"
 #include "game/indicators/GX_LocationIndicator.h"
 
+namespace game {
+
 namespace {
 // Labels wait far outside the screen until their pointer places them.
 const engine::core::Vec3 kParkedPosition{0, 0, 8000};
@@ -48,3 +50,5 @@ void GX_Indicator::deserialize(const engine::core::Json& j, engine::core::SceneL
     loader.get(j, "locationIndicator", locationIndicator);
     loader.get(j, "imageRenders", imageRenders);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/ui/Text.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_LocationIndicator;
 
 class GX_Indicator : public engine::core::BehaviourOf<GX_Indicator> {
@@ -33,3 +35,5 @@ public:
 private:
     GroupRef data;
 };
+
+}  // namespace game

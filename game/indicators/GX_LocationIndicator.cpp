@@ -7,6 +7,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 
+namespace game {
+
 using engine::core::Vec3;
 
 namespace {
@@ -107,3 +109,5 @@ void GX_LocationIndicator::deserialize(const engine::core::Json& j, engine::core
     loader.get(j, "UiStational", UiStational);
     loader.get(j, "UiRotational", UiRotational);
 }
+
+}  // namespace game

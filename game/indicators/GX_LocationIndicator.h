@@ -11,6 +11,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 
+namespace game {
+
 class GX_LocationIndicator : public engine::core::BehaviourOf<GX_LocationIndicator> {
 public:
     // The leader to track; set before the component is enabled.
@@ -38,3 +40,5 @@ private:
     engine::core::Ref<engine::core::Transform> targetTransform;
     bool reportedNoCamera_ = false;
 };
+
+}  // namespace game

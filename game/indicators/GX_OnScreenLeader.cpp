@@ -3,6 +3,8 @@
 #include "engine/core/SceneLoader.h"
 #include "game/crowd/GX_Leader.h"
 
+namespace game {
+
 void GX_OnScreenLeader::setOnScreen(bool onScreen) {
     GX_Leader* leader = leaderScript.get();
     if (!leader || !leader->data) return;
@@ -16,3 +18,5 @@ void GX_OnScreenLeader::onBecameInvisible() { setOnScreen(false); }
 void GX_OnScreenLeader::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
     loader.get(j, "leaderScript", leaderScript);
 }
+
+}  // namespace game

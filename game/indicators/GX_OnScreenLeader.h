@@ -3,6 +3,8 @@
 
 #include "engine/core/Component.h"
 
+namespace game {
+
 class GX_Leader;
 
 class GX_OnScreenLeader : public engine::core::BehaviourOf<GX_OnScreenLeader> {
@@ -17,3 +19,5 @@ private:
     // A missing leader or record leaves the flag as it is.
     void setOnScreen(bool onScreen);
 };
+
+}  // namespace game

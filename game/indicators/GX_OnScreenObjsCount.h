@@ -5,6 +5,8 @@
 
 #include "engine/core/Component.h"
 
+namespace game {
+
 class GX_OnScreenObjsCount : public engine::core::BehaviourOf<GX_OnScreenObjsCount> {
 public:
     static inline int ObjectCount = 0;
@@ -12,3 +14,5 @@ public:
     void onBecameVisible() override;
     void onBecameInvisible() override;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/indicators/GX_OnScreenLeader.h"
 #include "game/indicators/GX_OnScreenObjsCount.h"
 
+namespace game {
+
 void registerIndicatorComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_Indicator>("GX_Indicator");
@@ -13,3 +15,5 @@ void registerIndicatorComponents() {
     ComponentRegistry::add<GX_OnScreenLeader>("GX_OnScreenLeader");
     ComponentRegistry::add<GX_OnScreenObjsCount>("GX_OnScreenObjsCount");
 }
+
+}  // namespace game

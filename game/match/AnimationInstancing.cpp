@@ -6,6 +6,8 @@
 #include "game/match/AnimationInstancingMgr.h"
 #include "game/match/AnimationManager.h"
 
+namespace game {
+
 void AnimationInstancingMgr::lateUpdate() { engine::render::InstancingSettings::setEnabled(UseInstancing); }
 
 engine::core::Coroutine AnimationManager::LoadAnimationAssetBundle(std::string path) {
@@ -20,3 +22,5 @@ engine::core::Coroutine AnimationManager::LoadAnimationAssetBundle(std::string p
     engine::render::InstancingSettings::setBundle(bundle);
     loaded_ = true;
 }
+
+}  // namespace game

@@ -4,9 +4,13 @@
 
 #include "game/match/GX_Singleton.h"
 
+namespace game {
+
 class AnimationInstancingMgr : public GX_Singleton<AnimationInstancingMgr> {
 public:
     bool UseInstancing = false;
 
     void lateUpdate() override;  // publishes the switch to the renderer
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/Coroutine.h"
 #include "game/match/GX_Singleton.h"
 
+namespace game {
+
 class AnimationManager : public GX_Singleton<AnimationManager> {
 public:
     // A timed routine for the caller to start: reads and checks the bundle, then hands it to
@@ -16,3 +18,5 @@ public:
 private:
     bool loaded_ = false;
 };
+
+}  // namespace game

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace game {
 // Linear range mapping on floats.
 
 class ExtensionMethods {
@@ -13,3 +15,5 @@ public:
         return r > to2 ? to2 : r;
     }
 };
+
+}  // namespace game

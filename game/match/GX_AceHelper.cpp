@@ -5,6 +5,8 @@
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 
+namespace game {
+
 using engine::core::Random;
 using engine::core::Vec3;
 
@@ -47,3 +49,5 @@ engine::core::Coroutine GX_AceHelper::waitThenCallback(float time, std::function
     co_await engine::core::WaitForSeconds{time};
     if (callback) callback();
 }
+
+}  // namespace game

@@ -12,6 +12,8 @@ namespace engine::physics {
 class BoxCollider;
 }
 
+namespace game {
+
 class GX_AceHelper {
 public:
     // Uniform index in [0, count); 0 for an empty collection (callers check the size).
@@ -31,3 +33,5 @@ public:
     // A routine for the caller to start: waits `time` seconds of game time, calls back once.
     static engine::core::Coroutine waitThenCallback(float time, std::function<void()> callback);
 };
+
+}  // namespace game

@@ -22,6 +22,8 @@
 #include "game/screens/GX_TimeOut.h"
 #include "game/screens/GX_UIManager.h"
 
+namespace game {
+
 using engine::core::Debug;
 using engine::core::Ref;
 using engine::core::Time;
@@ -247,3 +249,5 @@ void GX_GameManager::deserialize(const engine::core::Json& j, engine::core::Scen
         }
     }
 }
+
+}  // namespace game

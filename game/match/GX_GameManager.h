@@ -11,6 +11,8 @@
 #include "engine/render/Material.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_PlayerController;
 class GX_CamFollower;
 
@@ -61,3 +63,5 @@ private:
     void validateScene();
     bool validated_ = false;
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 void GX_GameTimer::update() {
     if (!GX_GameManager::isGameStarted) return;
     targetTime -= engine::core::Time::deltaTime();
@@ -38,3 +40,5 @@ void GX_GameTimer::deserialize(const engine::core::Json& j, engine::core::SceneL
     l.get(j, "timeText", timeText);
     l.get(j, "targetTime", targetTime);
 }
+
+}  // namespace game

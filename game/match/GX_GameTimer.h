@@ -6,6 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class GX_GameTimer : public engine::core::BehaviourOf<GX_GameTimer> {
 public:
     engine::core::Ref<engine::ui::Text> timeText;
@@ -18,3 +20,5 @@ public:
     // "MM:SS" of a remaining time (minutes within the hour, seconds within the minute).
     static std::string format(float seconds);
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/Math.h"
 #include "engine/render/Material.h"
 
+namespace game {
+
 class GX_Indicator;
 
 class GX_GroupData {
@@ -28,3 +30,5 @@ public:
 };
 
 using GroupRef = std::shared_ptr<GX_GroupData>;
+
+}  // namespace game

@@ -12,6 +12,8 @@
 
 #include "engine/core/Engine.h"
 
+namespace game {
+
 template <class T>
 class GX_Singleton : public engine::core::BehaviourOf<T> {
 public:
@@ -47,3 +49,5 @@ public:
         return status == 0 && d ? std::string(d.get()) : std::string(typeid(T).name());
     }
 };
+
+}  // namespace game

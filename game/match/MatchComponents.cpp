@@ -6,6 +6,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/match/GX_GameTimer.h"
 
+namespace game {
+
 void registerMatchComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_GameManager>("GX_GameManager");
@@ -13,3 +15,5 @@ void registerMatchComponents() {
     ComponentRegistry::add<AnimationInstancingMgr>("AnimationInstancingMgr");
     ComponentRegistry::add<AnimationManager>("AnimationManager");
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/menu/GX_PlayerMaterialChanger.h"
 
+namespace game {
+
 void GX_Menu::awake() {
     instance = this;
     wireButtons();
@@ -20,3 +22,5 @@ void GX_Menu::afterPanelsSwitched() {
 }
 
 void GX_Menu::stepSkin(GX_PlayerMaterialChanger& chooser, int step) { chooser.currentIndex += step; }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/Component.h"
 #include "game/menu/MenuScreen.h"
 
+namespace game {
+
 class GX_Menu : public engine::core::BehaviourOf<GX_Menu, MenuScreen> {
 public:
     // The last menu that woke.
@@ -17,3 +19,5 @@ protected:
     void stepSkin(GX_PlayerMaterialChanger& chooser, int step) override;
     const char* menuName() const override { return "GX_Menu"; }
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "game/match/GX_GameManager.h"
 
+namespace game {
+
 using engine::core::Debug;
 using engine::core::Ref;
 using engine::render::Material;
@@ -77,3 +79,5 @@ void GX_PlayerMaterialChanger::deserialize(const engine::core::Json& j, engine::
     l.get(j, "gxGameMangerInstance", gxGameMangerInstance);
     l.get(j, "currentIndex", currentIndex);
 }
+
+}  // namespace game

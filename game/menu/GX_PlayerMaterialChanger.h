@@ -9,6 +9,8 @@
 #include "engine/render/Material.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_GameManager;
 
 class GX_PlayerMaterialChanger : public engine::core::BehaviourOf<GX_PlayerMaterialChanger> {
@@ -37,3 +39,5 @@ private:
     int lastIndex = 0;
     bool reportedFewRecords = false;
 };
+
+}  // namespace game

@@ -5,9 +5,13 @@
 #include "game/menu/GX_PlayerMaterialChanger.h"
 #include "game/menu/menu.h"
 
+namespace game {
+
 void registerMenuComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_Menu>("GX_Menu");
     ComponentRegistry::add<menu>("menu");
     ComponentRegistry::add<GX_PlayerMaterialChanger>("GX_PlayerMaterialChanger");
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "game/menu/UrlOpener.h"
 #include "game/screens/GX_UIManager.h"
 
+namespace game {
+
 using engine::core::Debug;
 using engine::core::Ref;
 
@@ -119,3 +121,5 @@ void MenuScreen::deserialize(const engine::core::Json& j, engine::core::SceneLoa
     l.get(j, "rightBtn", rightBtn);
     l.get(j, "privacyBtn", privacyBtn);
 }
+
+}  // namespace game

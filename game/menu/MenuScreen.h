@@ -13,6 +13,8 @@
 #include "engine/ui/Text.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_GameManager;
 class GX_PlayerMaterialChanger;
 class GX_UIManager;
@@ -75,3 +77,5 @@ private:
     GX_UIManager* panels();
     void skinStep(int step);
 };
+
+}  // namespace game

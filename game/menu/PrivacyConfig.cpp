@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "game/menu/UrlOpener.h"
 
+namespace game {
+
 std::string PrivacyConfig::defaultPath() { return engine::core::Application::dataPath() + "/config/privacy.json"; }
 
 bool PrivacyConfig::read(const std::string& path, std::string& url) {
@@ -28,3 +30,5 @@ bool PrivacyConfig::read(const std::string& path, std::string& url) {
     url = j["url"].get<std::string>();
     return true;
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace game {
+
 class PrivacyConfig {
 public:
     static std::string defaultPath();
@@ -11,3 +13,5 @@ public:
     // unreadable or holds no https address; `url` is then left unchanged.
     static bool read(const std::string& path, std::string& url);
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/services/ServicesSystem.h"
 
+namespace game {
+
 namespace {
 constexpr size_t kMaxUrlLength = 4096;
 
@@ -49,3 +51,5 @@ bool UrlOpener::open(const std::string& url) {
 const std::vector<std::string>& UrlOpener::requests() { return recorded(); }
 
 void UrlOpener::clearRequests() { recorded().clear(); }
+
+}  // namespace game

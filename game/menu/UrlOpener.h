@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace game {
+
 class UrlOpener {
 public:
     // https://host..., no blanks or control characters, at most 4096 bytes.
@@ -16,3 +18,5 @@ public:
     static const std::vector<std::string>& requests();
     static void clearRequests();
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "game/menu/GX_PlayerMaterialChanger.h"
 
+namespace game {
+
 void menu::awake() {
     instance = this;
     wireButtons();
@@ -27,3 +29,5 @@ void menu::stepSkin(GX_PlayerMaterialChanger& chooser, int step) {
         chooser.rightButton();
     }
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/Component.h"
 #include "game/menu/MenuScreen.h"
 
+namespace game {
+
 class menu : public engine::core::BehaviourOf<menu, MenuScreen> {
 public:
     static constexpr int kPlaySceneIndex = 1;
@@ -18,3 +20,5 @@ protected:
     void stepSkin(GX_PlayerMaterialChanger& chooser, int step) override;
     const char* menuName() const override { return "menu"; }
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/services/ServicesSystem.h"
 #include "game/monetisation/MonetisationConfig.h"
 
+namespace game {
+
 void AnalyticsStarter::start() {
     auto* services = engine::services::ServicesSystem::find();
     engine::services::AnalyticsService* analytics = services ? services->analytics() : nullptr;
@@ -11,3 +13,5 @@ void AnalyticsStarter::start() {
     analytics->start(MonetisationConfig::current().analyticsAppKey, "Android");
     analytics->signIn("your name");
 }
+
+}  // namespace game

@@ -4,7 +4,11 @@
 
 #include "engine/core/Component.h"
 
+namespace game {
+
 class AnalyticsStarter : public engine::core::BehaviourOf<AnalyticsStarter> {
 public:
     void start() override;
 };
+
+}  // namespace game

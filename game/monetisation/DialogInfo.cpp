@@ -1,5 +1,7 @@
 #include "game/monetisation/DialogInfo.h"
 
+namespace game {
+
 void DialogInfo::readFields(const engine::services::RecordReader& input) {
     BackendObject::readFields(input);
     gpID = input.getString("gpID").value_or("");
@@ -8,3 +10,5 @@ void DialogInfo::readFields(const engine::services::RecordReader& input) {
     isShow = input.getBool("isShow").value_or(false);
     isForced = input.getBool("isForced").value_or(false);
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include "engine/services/BackendObject.h"
 
+namespace game {
+
 class DialogInfo : public engine::services::BackendObject {
 public:
     void readFields(const engine::services::RecordReader& input) override;
@@ -16,3 +18,5 @@ public:
     bool isShow = false;
     bool isForced = false;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/monetisation/MonetisationConfig.h"
 #include "game/monetisation/_TipsAD.h"
 
+namespace game {
+
 using engine::core::Debug;
 using engine::core::Ref;
 namespace services = engine::services;
@@ -292,3 +294,5 @@ void GX_ADManager::HandleInterstitialFailedToLoad(const std::string& message) {
 void GX_ADManager::HandleInterstitialOpened() { Debug::log("HandleInterstitialOpened event received"); }
 void GX_ADManager::HandleInterstitialClosed() { Debug::log("HandleInterstitialClosed event received"); }
 void GX_ADManager::HandleInterstitialLeftApplication() { Debug::log("HandleInterstitialLeftApplication event received"); }
+
+}  // namespace game

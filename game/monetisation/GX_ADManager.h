@@ -22,6 +22,8 @@ class InterstitialAd;
 class RewardedVideoAd;
 }  // namespace engine::services
 
+namespace game {
+
 class DialogInfo;
 class _TipsAD;
 
@@ -107,3 +109,5 @@ private:
     HandlerLinks links_;
     bool retryingRewarded_ = false;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/services/HouseAdsService.h"
 #include "engine/services/ServicesSystem.h"
 
+namespace game {
+
 namespace {
 
 engine::services::HouseAdsService* houseAds() {
@@ -78,3 +80,5 @@ void HouseAdOverlay::deserialize(const engine::core::Json& j, engine::core::Scen
     l.get(j, "bannerStrip", bannerStrip);
     l.get(j, "bannerPicture", bannerPicture);
 }
+
+}  // namespace game

@@ -17,6 +17,8 @@ namespace engine::net {
 struct RgbaImage;
 }
 
+namespace game {
+
 class HouseAdOverlay : public engine::core::BehaviourOf<HouseAdOverlay> {
 public:
     engine::core::Ref<engine::core::GameObject> panel;     // the full-screen overlay
@@ -40,3 +42,5 @@ private:
     const engine::net::RgbaImage* shownPicture_ = nullptr;
     const engine::net::RgbaImage* shownBanner_ = nullptr;
 };
+
+}  // namespace game

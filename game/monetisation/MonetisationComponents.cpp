@@ -7,6 +7,8 @@
 #include "game/monetisation/MyGameTable.h"
 #include "game/monetisation/_TipsAD.h"
 
+namespace game {
+
 void registerMonetisationComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_ADManager>("GX_ADManager");
@@ -15,3 +17,5 @@ void registerMonetisationComponents() {
     ComponentRegistry::add<HouseAdOverlay>("HouseAdOverlay");
     ComponentRegistry::add<MyGameTable>("MyGameTable");
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/services/ServicesSystem.h"
 #include "engine/services/UrlOpener.h"
 
+namespace game {
+
 MonetisationConfig MonetisationConfig::from(const engine::services::ServiceConfig& config) {
     MonetisationConfig c;
     c.adsAppId = config.getString("ads.appId");
@@ -45,3 +47,5 @@ bool MonetisationConfig::validPackageName(const std::string& name) {
     }
     return !partStart && parts >= 2;
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@ namespace engine::services {
 class ServiceConfig;
 }
 
+namespace game {
+
 struct MonetisationConfig {
     std::string adsAppId;
     std::string bannerUnitId;
@@ -26,3 +28,5 @@ struct MonetisationConfig {
     // starting with a letter, at least two parts, at most 255 characters.
     static bool validPackageName(const std::string& name);
 };
+
+}  // namespace game

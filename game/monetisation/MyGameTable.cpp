@@ -7,6 +7,8 @@
 #include "game/monetisation/Table.h"
 #include "game/monetisation/Users.h"
 
+namespace game {
+
 using engine::core::Debug;
 namespace services = engine::services;
 
@@ -37,3 +39,5 @@ void MyGameTable::updateuser() {
                             }
                         });
 }
+
+}  // namespace game

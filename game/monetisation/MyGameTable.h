@@ -8,6 +8,8 @@ namespace engine::services {
 class CloudBackend;
 }
 
+namespace game {
+
 class MyGameTable : public engine::core::BehaviourOf<MyGameTable> {
 public:
     static constexpr const char* TABLE_NAME = "GameBackground";
@@ -19,3 +21,5 @@ public:
 private:
     engine::services::CloudBackend* backend = nullptr;
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/monetisation/_TipsAD.h"
 #include "game/promotion_feed/AdManager.h"
 
+namespace game {
+
 void fillServicesSummary(engine::core::Json& summary) {
     using engine::core::Json;
     Json ads = nullptr;
@@ -35,3 +37,5 @@ void fillServicesSummary(engine::core::Json& summary) {
     }
     summary["feed"] = feed;
 }
+
+}  // namespace game

@@ -4,4 +4,8 @@
 
 #include "engine/core/Json.h"
 
+namespace game {
+
 void fillServicesSummary(engine::core::Json& summary);
+
+}  // namespace game

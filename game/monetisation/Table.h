@@ -4,9 +4,13 @@
 
 #include "engine/services/BackendObject.h"
 
+namespace game {
+
 class Table : public engine::services::BackendObject {
 public:
     void readFields(const engine::services::RecordReader& input) override;
 
     bool isShowAd = false;
 };
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/monetisation/Users.h"
 
+namespace game {
+
 void Users::write(engine::services::RecordWriter& output, bool all) const {
     BackendUser::write(output, all);
     output.put("showPromotion", false);
@@ -9,3 +11,5 @@ void Users::readFields(const engine::services::RecordReader& input) {
     BackendUser::readFields(input);
     isShowVedio = input.getBool("showPromotion");
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 
 #include "engine/services/BackendObject.h"
 
+namespace game {
+
 class Users : public engine::services::BackendUser {
 public:
     void write(engine::services::RecordWriter& output, bool all) const override;
@@ -17,3 +19,5 @@ public:
 private:
     std::shared_ptr<Users> user;  // declared by the record layout; stays empty
 };
+
+}  // namespace game

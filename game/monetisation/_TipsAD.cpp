@@ -12,6 +12,8 @@
 #include "engine/ui/Text.h"
 #include "game/monetisation/GX_ADManager.h"
 
+namespace game {
+
 void _TipsAD::deserialize(const engine::core::Json& j, engine::core::SceneLoader& l) {
     l.get(j, "btn_OK", btn_OK);
     l.get(j, "btn_Close", btn_Close);
@@ -62,3 +64,5 @@ engine::core::Coroutine _TipsAD::LoadImage(std::string url) {
     texture->version = 1;
     target->texture = std::move(texture);
 }
+
+}  // namespace game

@@ -17,6 +17,8 @@ class RawImage;
 class Text;
 }  // namespace engine::ui
 
+namespace game {
+
 class _TipsAD : public engine::core::BehaviourOf<_TipsAD> {
 public:
     engine::core::Ref<engine::ui::Button> btn_OK;
@@ -41,3 +43,5 @@ public:
 private:
     std::function<void()> action;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/promotion_feed/FeedConfig.h"
 #include "game/promotion_feed/MenuAdPage.h"
 
+namespace game {
+
 using engine::core::GameObject;
 using engine::core::Vec2;
 
@@ -106,3 +108,5 @@ void AdManager::buildDebugButtons() {
         text.color = engine::core::Color{0, 0, 0, 1};
     }
 }
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/promotion_feed/ChannelName.h"
 #include "game/promotion_feed/FeedSprite.h"
 
+namespace game {
+
 class AdManager : public engine::core::BehaviourOf<AdManager> {
 public:
     std::string NextSceneToload;
@@ -62,3 +64,5 @@ private:
     engine::core::Coroutine LoadNextScene();
     void buildDebugButtons();
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/services/ServicesSystem.h"
 #include "engine/services/UrlOpener.h"
 
+namespace game {
+
 const char* FeedConfig::channelKey(ChannelName channel) {
     switch (channel) {
         case ChannelName::Brindlewick: return "Brindlewick";
@@ -37,3 +39,5 @@ std::optional<std::string> FeedConfig::address(ChannelName channel) const {
     if (i < 0 || i > 4 || addresses[i].empty()) return std::nullopt;
     return addresses[i];
 }
+
+}  // namespace game

@@ -15,6 +15,8 @@ namespace engine::services {
 class ServiceConfig;
 }
 
+namespace game {
+
 struct FeedConfig {
     std::string addresses[5];
     std::string videoAdsGameId;
@@ -29,3 +31,5 @@ struct FeedConfig {
     std::optional<std::string> address(ChannelName channel) const;
     static const char* channelKey(ChannelName channel);
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/services/AtomicFile.h"
 #include "engine/services/ServicesSystem.h"
 
+namespace game {
+
 namespace {
 
 bool safePart(std::string_view part) {
@@ -128,3 +130,5 @@ std::shared_ptr<FeedDownload> FeedDownload::fetchPicture(const std::string& addr
     if (d->request_ && d->request_->isDone() && !d->done_) d->fail(d->request_->error());
     return d;
 }
+
+}  // namespace game

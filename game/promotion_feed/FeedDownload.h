@@ -17,6 +17,8 @@ namespace engine::net {
 class WebRequest;
 }
 
+namespace game {
+
 class FeedDownload {
 public:
     static constexpr std::string_view kBundledScheme = "bundled:";
@@ -56,3 +58,5 @@ private:
     std::shared_ptr<const engine::net::RgbaImage> image_;
     std::shared_ptr<engine::net::WebRequest> request_;
 };
+
+}  // namespace game

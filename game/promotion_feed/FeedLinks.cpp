@@ -8,6 +8,8 @@
 #include "engine/services/UrlOpener.h"
 #include "game/promotion_feed/FeedConfig.h"
 
+namespace game {
+
 std::string FeedLinks::webPageFor(const std::string& marketLink, const std::string& storeWebAddress) {
     constexpr std::string_view prefix = "market://details?id=";
     if (marketLink.size() <= prefix.size()) return "";
@@ -35,3 +37,5 @@ bool FeedLinks::open(const std::string& link) {
     engine::core::Debug::logWarning("A feed link could not be opened: no browser or store app took it.");
     return false;
 }
+
+}  // namespace game

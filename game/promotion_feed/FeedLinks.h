@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace game {
+
 class FeedLinks {
 public:
     // False (and one log line, without the address) when nothing was opened.
@@ -12,3 +14,5 @@ public:
     // The store web page for a "market://details?id=<package>" link; empty for anything else.
     static std::string webPageFor(const std::string& marketLink, const std::string& storeWebAddress);
 };
+
+}  // namespace game

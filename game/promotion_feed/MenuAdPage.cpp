@@ -8,6 +8,8 @@
 #include "game/promotion_feed/AdManager.h"
 #include "game/promotion_feed/FeedLinks.h"
 
+namespace game {
+
 void MenuAdPage::deserialize(const engine::core::Json& j, engine::core::SceneLoader& l) {
     l.get(j, "MenuAdImg", MenuAdImg);
     l.get(j, "CloseBtn", CloseBtn);
@@ -54,3 +56,5 @@ engine::core::Coroutine MenuAdPage::showPicture(engine::core::Ref<MenuAdPage> pa
     co_await engine::core::WaitForSeconds{wait};
     if (MenuAdPage* p = page.get()) p->gameObject().setActive(true);
 }
+
+}  // namespace game

@@ -13,6 +13,8 @@ class Button;
 class RawImage;
 }  // namespace engine::ui
 
+namespace game {
+
 class MenuAdPage : public engine::core::BehaviourOf<MenuAdPage> {
 public:
     engine::core::Ref<engine::ui::RawImage> MenuAdImg;
@@ -44,3 +46,5 @@ private:
 
     std::string url;
 };
+
+}  // namespace game

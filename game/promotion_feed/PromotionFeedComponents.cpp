@@ -6,6 +6,8 @@
 #include "game/promotion_feed/ShowInGameIcon.h"
 #include "game/promotion_feed/XMLReader.h"
 
+namespace game {
+
 void registerPromotionFeedComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<AdManager>("AdManager");
@@ -13,3 +15,5 @@ void registerPromotionFeedComponents() {
     ComponentRegistry::add<MenuAdPage>("MenuAdPage");
     ComponentRegistry::add<ShowInGameIcon>("ShowInGameIcon");
 }
+
+}  // namespace game

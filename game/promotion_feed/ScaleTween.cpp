@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace game {
+
 void ScaleTween::start(const engine::core::Vec3& from, const engine::core::Vec3& to, float duration) {
     from_ = from;
     to_ = to;
@@ -23,3 +25,5 @@ engine::core::Vec3 ScaleTween::value() const {
     float t = static_cast<float>(phase <= 1.0 ? phase : 2.0 - phase);
     return from_ + (to_ - from_) * t;
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/Math.h"
 
+namespace game {
+
 class ScaleTween {
 public:
     // Starts at `from`, reaching `to` after `duration` seconds ([Limits: > 0]; a duration
@@ -22,3 +24,5 @@ private:
     double elapsed_ = 0;
     bool running_ = false;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/promotion_feed/AdManager.h"
 #include "game/promotion_feed/FeedLinks.h"
 
+namespace game {
+
 void ShowInGameIcon::awake() {
     thisimage = getComponent<engine::ui::RawImage>();
     if (auto* button = getComponent<engine::ui::Button>()) {
@@ -46,3 +48,5 @@ void ShowInGameIcon::update() { transform().setLocalScale(pulse_.step(engine::co
 void ShowInGameIcon::OnButtonClick() {
     if (!loadedlink.empty()) FeedLinks::open(loadedlink);
 }
+
+}  // namespace game

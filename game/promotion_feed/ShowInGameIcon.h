@@ -13,6 +13,8 @@ namespace engine::ui {
 class RawImage;
 }
 
+namespace game {
+
 class ShowInGameIcon : public engine::core::BehaviourOf<ShowInGameIcon> {
 public:
     FeedSprite loadedsprite;
@@ -34,3 +36,5 @@ private:
     engine::core::Vec3 restScale_{1, 1, 1};
     bool restKnown_ = false;
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/promotion_feed/FeedDownload.h"
 #include "game/promotion_feed/MenuAdPage.h"
 
+namespace game {
+
 using engine::core::Debug;
 
 namespace {
@@ -245,3 +247,5 @@ engine::core::Coroutine XMLReader::removeOwnEntries(std::string ownPackage) {
         }
     }
 }
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "engine/core/Coroutine.h"
 #include "engine/net/XmlDocument.h"
 
+namespace game {
+
 class XMLReader : public engine::core::BehaviourOf<XMLReader> {
 public:
     engine::net::XmlElement MainNode;
@@ -51,3 +53,5 @@ private:
     std::shared_ptr<engine::net::XmlDocument> document_;
     bool bundledFeed_ = false;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/match/GX_GameTimer.h"
 #include "game/screens/StandingRow.h"
 
+namespace game {
+
 using engine::core::Debug;
 
 void GX_InGame::start() {
@@ -47,3 +49,5 @@ void GX_InGame::deserialize(const engine::core::Json& j, engine::core::SceneLoad
     l.get(j, "player2", player2);
     l.get(j, "player3", player3);
 }
+
+}  // namespace game

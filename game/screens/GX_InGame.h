@@ -8,6 +8,8 @@
 #include "engine/ui/Text.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_GameManager;
 class GX_GameTimer;
 
@@ -26,3 +28,5 @@ public:
     void fixedUpdate() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

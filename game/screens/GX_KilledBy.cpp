@@ -4,6 +4,8 @@
 #include "game/crowd/GX_PlayerController.h"
 #include "game/screens/SceneRestart.h"
 
+namespace game {
+
 using engine::core::Ref;
 
 void GX_KilledBy::KilledByMethod() {
@@ -24,3 +26,5 @@ void GX_KilledBy::deserialize(const engine::core::Json& j, engine::core::SceneLo
     l.get(j, "Killedname", Killedname);
     l.get(j, "restartButton", restartButton);
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class GX_KilledBy : public engine::core::BehaviourOf<GX_KilledBy> {
 public:
     engine::core::Ref<engine::ui::Text> Killedname;
@@ -20,3 +22,5 @@ public:
     void awake() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

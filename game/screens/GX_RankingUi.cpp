@@ -4,6 +4,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/screens/StandingRow.h"
 
+namespace game {
+
 void GX_RankingUi::start() {
     for (const auto* line : {&firstText, &secondText, &thirdText}) {
         if (engine::ui::Text* t = line->get()) t->text.clear();
@@ -29,3 +31,5 @@ void GX_RankingUi::deserialize(const engine::core::Json& j, engine::core::SceneL
     l.get(j, "secondText", secondText);
     l.get(j, "thirdText", thirdText);
 }
+
+}  // namespace game

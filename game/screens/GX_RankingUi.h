@@ -9,6 +9,8 @@
 #include "engine/ui/Text.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 class GX_RankingUi : public engine::core::BehaviourOf<GX_RankingUi> {
 public:
     engine::core::Ref<engine::core::GameObject> dummyPlaybutton;
@@ -21,3 +23,5 @@ public:
     void update() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

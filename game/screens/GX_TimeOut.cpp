@@ -9,6 +9,8 @@
 #include "game/match/GX_GameManager.h"
 #include "game/screens/SceneRestart.h"
 
+namespace game {
+
 using engine::core::Ref;
 using engine::ui::Text;
 
@@ -58,3 +60,5 @@ void GX_TimeOut::deserialize(const engine::core::Json& j, engine::core::SceneLoa
     l.get(j, "kill3", kill3);
     l.get(j, "restartButton", restartButton);
 }
+
+}  // namespace game

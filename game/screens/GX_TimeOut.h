@@ -6,6 +6,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class GX_TimeOut : public engine::core::BehaviourOf<GX_TimeOut> {
 public:
     engine::core::Ref<engine::ui::Text> name1, name2, name3;
@@ -23,3 +25,5 @@ public:
     void awake() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 
+namespace game {
+
 using engine::core::GameObject;
 using engine::core::Ref;
 
@@ -41,3 +43,5 @@ void GX_UIManager::deserialize(const engine::core::Json& j, engine::core::SceneL
     l.get(j, "timeOutPanel", timeOutPanel);
     l.get(j, "killedByPanel", killedByPanel);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
+namespace game {
+
 class GX_UIManager : public engine::core::BehaviourOf<GX_UIManager> {
 public:
     engine::core::Ref<engine::core::GameObject> menuPanel;
@@ -23,3 +25,5 @@ public:
     // Shows or hides a panel; an unset or destroyed panel is skipped.
     static void setPanel(const engine::core::Ref<engine::core::GameObject>& panel, bool shown);
 };
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+namespace game {
+
 namespace screens {
 
 bool reloadActiveScene() {
@@ -17,3 +19,5 @@ bool reloadActiveScene() {
 }
 
 }  // namespace screens
+
+}  // namespace game

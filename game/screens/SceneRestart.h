@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace game {
+
 namespace screens {
 
 // Asks for the reload at the end of the frame; false (and one log line) when the running
@@ -11,3 +13,5 @@ namespace screens {
 bool reloadActiveScene();
 
 }  // namespace screens
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "game/screens/GX_TimeOut.h"
 #include "game/screens/GX_UIManager.h"
 
+namespace game {
+
 void registerScreensComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_UIManager>("GX_UIManager");
@@ -15,3 +17,5 @@ void registerScreensComponents() {
     ComponentRegistry::add<GX_TimeOut>("GX_TimeOut");
     ComponentRegistry::add<GX_KilledBy>("GX_KilledBy");
 }
+
+}  // namespace game

@@ -1,4 +1,8 @@
 #pragma once
+
+namespace game {
 // Registers the match screens' component types for scene files.
 
 void registerScreensComponents();
+
+}  // namespace game

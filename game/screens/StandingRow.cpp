@@ -1,5 +1,7 @@
 #include "game/screens/StandingRow.h"
 
+namespace game {
+
 namespace screens {
 
 std::string standingText(const GX_GroupData& record) { return record.LeaderName + "  " + std::to_string(record.GroupCount); }
@@ -12,3 +14,5 @@ void fillStandingRow(const engine::core::Ref<engine::ui::Text>& label, const Gro
 }
 
 }  // namespace screens
+
+}  // namespace game

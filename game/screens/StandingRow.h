@@ -8,6 +8,8 @@
 #include "engine/ui/Text.h"
 #include "game/match/GX_GroupData.h"
 
+namespace game {
+
 namespace screens {
 
 std::string standingText(const GX_GroupData& record);
@@ -15,3 +17,5 @@ std::string standingText(const GX_GroupData& record);
 void fillStandingRow(const engine::core::Ref<engine::ui::Text>& label, const GroupRef& record);
 
 }  // namespace screens
+
+}  // namespace game

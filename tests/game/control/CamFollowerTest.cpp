@@ -9,6 +9,8 @@
 #include "game/match/GX_GameManager.h"
 #include "tests/game/control/ControlFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

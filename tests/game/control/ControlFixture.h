@@ -8,6 +8,8 @@
 #include "game/match/GX_GameManager.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 class ControlTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {

@@ -8,6 +8,8 @@
 #include "game/control/GX_PlayerMovement.h"
 #include "tests/game/control/ControlFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using engine::physics::CharacterController;
 

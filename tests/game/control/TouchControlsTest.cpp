@@ -10,6 +10,8 @@
 #include "game/control/GX_TouchRotateSingle.h"
 #include "tests/game/control/ControlFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using engine::input::Input;
 using engine::ui::PointerEventData;

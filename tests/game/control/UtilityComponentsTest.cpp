@@ -12,6 +12,8 @@
 #include "game/control/GX_SimpleRotate.h"
 #include "tests/game/control/ControlFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

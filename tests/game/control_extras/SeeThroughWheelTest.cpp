@@ -22,6 +22,8 @@
 #include "game/control/GX_SteeringWheel.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using engine::input::Input;
 using engine::render::Material;

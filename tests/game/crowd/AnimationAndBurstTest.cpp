@@ -5,6 +5,8 @@
 #include "game/crowd/GX_ParticleController.h"
 #include "tests/game/crowd/CrowdFixture.h"
 
+using namespace game;
+
 namespace crowdtest {
 namespace {
 

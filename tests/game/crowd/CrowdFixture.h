@@ -24,6 +24,8 @@
 #include "game/monetisation/GX_ADManager.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 namespace crowdtest {
 
 using engine::core::Color;

@@ -13,6 +13,8 @@
 #include "game/crowd/GX_MoveToTargetSystem.h"
 #include "tests/game/crowd/CrowdFixture.h"
 
+using namespace game;
+
 namespace crowdtest {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "game/control/GX_PlayerMovement.h"
 #include "tests/game/crowd/CrowdFixture.h"
 
+using namespace game;
+
 namespace crowdtest {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "game/crowd/GX_TriggerSearch.h"
 #include "tests/game/crowd/CrowdFixture.h"
 
+using namespace game;
+
 namespace crowdtest {
 namespace {
 

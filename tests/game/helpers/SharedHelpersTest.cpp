@@ -9,6 +9,8 @@
 #include "game/match/GX_Singleton.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace helpers_test {

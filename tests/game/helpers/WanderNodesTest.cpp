@@ -5,6 +5,8 @@
 #include "game/crowd/GX_AllNodes.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

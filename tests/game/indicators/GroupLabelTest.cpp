@@ -9,6 +9,8 @@
 #include "engine/render/Material.h"
 #include "tests/game/indicators/IndicatorFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using engine::render::Material;
 

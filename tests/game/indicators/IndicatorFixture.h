@@ -13,6 +13,8 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 class IndicatorTest : public testsupport::EngineTest {
 protected:
     struct Label {

@@ -8,6 +8,8 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "tests/game/indicators/IndicatorFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

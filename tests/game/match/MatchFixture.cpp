@@ -14,6 +14,8 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "game/monetisation/GX_ADManager.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 void MatchTest::resetStatics() {

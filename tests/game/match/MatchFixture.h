@@ -6,7 +6,11 @@
 #include "game/match/GX_GameManager.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
+namespace game {
 class GX_Indicator;
+}
 
 class MatchTest : public testsupport::EngineTest {
 protected:

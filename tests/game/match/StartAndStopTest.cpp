@@ -8,6 +8,8 @@
 #include "game/monetisation/GX_ADManager.h"
 #include "tests/game/match/MatchFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

@@ -3,6 +3,8 @@
 #include "game/match/GX_GameTimer.h"
 #include "tests/game/match/MatchFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 
 namespace {

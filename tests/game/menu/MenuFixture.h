@@ -19,6 +19,8 @@
 #include "game/menu/menu.h"
 #include "tests/game/screens/ScreensFixture.h"
 
+using namespace game;
+
 namespace menutest {
 
 struct MenuParts {

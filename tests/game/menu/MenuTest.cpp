@@ -12,6 +12,8 @@
 #include "game/menu/PrivacyConfig.h"
 #include "tests/game/menu/MenuFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using menutest::MenuParts;
 using screenstest::Arena;

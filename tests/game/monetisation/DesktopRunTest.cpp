@@ -12,6 +12,8 @@
 #include "game/monetisation/ServicesSummary.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
+using namespace game;
+
 namespace servicestest {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "game/monetisation/_TipsAD.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
+using namespace game;
+
 namespace servicestest {
 namespace {
 

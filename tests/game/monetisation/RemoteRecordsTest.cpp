@@ -11,6 +11,8 @@
 #include "game/monetisation/Users.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
+using namespace game;
+
 namespace servicestest {
 namespace {
 

@@ -39,6 +39,8 @@
 #include "game/promotion_feed/XMLReader.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 namespace servicestest {
 
 // Serves routes on 127.0.0.1 and counts the requests per path.

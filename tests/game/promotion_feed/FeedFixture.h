@@ -13,6 +13,8 @@
 #include "game/promotion_feed/XMLReader.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
+using namespace game;
+
 namespace feedtest {
 
 using engine::core::Debug;

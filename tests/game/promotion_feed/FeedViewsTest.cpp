@@ -13,6 +13,8 @@
 #include "game/promotion_feed/ShowInGameIcon.h"
 #include "tests/game/promotion_feed/FeedFixture.h"
 
+using namespace game;
+
 namespace feedtest {
 namespace {
 

@@ -35,6 +35,8 @@
 #include "game/screens/ScreensComponents.h"
 #include "tests/game/screens/ScreensFixture.h"
 
+using namespace game;
+
 using namespace engine::core;
 using engine::input::Input;
 using engine::render::Screen;

@@ -26,6 +26,8 @@
 #include "game/screens/GX_UIManager.h"
 #include "tests/support/EngineFixture.h"
 
+using namespace game;
+
 namespace screenstest {
 
 // Distinct colours so a row's colour tells which record it shows.
