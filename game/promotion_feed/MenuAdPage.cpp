@@ -50,7 +50,7 @@ engine::core::Coroutine MenuAdPage::showPicture(engine::core::Ref<MenuAdPage> pa
     size_t count = std::min(pictures.size(), links.size());
     if (count == 0) co_return;
     // The last entry is only ever shown when it is the only one.
-    int r = engine::core::Random::range(0, static_cast<int>(count) - 1);
+    int r = engine::core::Random::ioRange(0, static_cast<int>(count) - 1);
     if (engine::ui::RawImage* image = page->MenuAdImg.get()) image->texture = pictures[static_cast<size_t>(r)].texture;
     page->url = links[static_cast<size_t>(r)];
     co_await engine::core::WaitForSeconds{wait};

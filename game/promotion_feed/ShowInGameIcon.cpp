@@ -26,7 +26,7 @@ void ShowInGameIcon::onEnable() {
     size_t count = manager ? std::min(manager->Iconlist.size(), manager->IconToList.size()) : 0;
     if (manager && manager->IconLoaded && count > 0) {
         // The last icon is only ever shown when it is the only one.
-        auto r = static_cast<size_t>(engine::core::Random::range(0, static_cast<int>(count) - 1));
+        auto r = static_cast<size_t>(engine::core::Random::ioRange(0, static_cast<int>(count) - 1));
         loadedsprite = manager->Iconlist[r];
         loadedlink = manager->IconToList[r];
         if (engine::ui::RawImage* image = thisimage.get()) image->texture = loadedsprite.texture;
