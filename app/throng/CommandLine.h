@@ -23,6 +23,7 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool help = false;
+    bool verbose = false;  // every log line on the terminal, not only warnings and errors
 };
 
 struct ParseResult {
