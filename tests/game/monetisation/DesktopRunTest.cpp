@@ -58,20 +58,31 @@ TEST_F(DesktopRunTest, TheShippedConfigurationRunsAdvertsSwitchAndFeedOffline) {
     frames(60);  // two seconds: house adverts load after one, the seeded switch is on
     EXPECT_TRUE(ads.mg.isShowAd);
     ASSERT_TRUE(ads.interstitial && ads.interstitial->isLoaded());
+    ASSERT_TRUE(ads.rewardBasedVideo && ads.rewardBasedVideo->isLoaded());
+    EXPECT_EQ(feed.AllCommonUrl, "bundled:feed/brindlewick.xml");
+    EXPECT_EQ(feed.MgImgList.size(), 4u);
+    EXPECT_TRUE(feed.IconLoaded);
+    engine::core::Json early = engine::core::Json::object();
+    fillServicesSummary(early);
+    EXPECT_EQ(early["feed"]["portrait"], 4);
+    EXPECT_EQ(early["feed"]["icons"], 3);
+    // The session's first match end (interstitial, then rewarded video): no full-screen advert.
     ads.ShowInterstitial();
+    ads.ShowRewardBasedVideo();
+    EXPECT_TRUE(system.houseAds()->overlay().empty());
+    EXPECT_EQ(system.houseAds()->showsDeclined(), 2);
+    frames(30 * 40);  // a later match end: one advert, the interstitial
+    ads.ShowInterstitial();
+    ads.ShowRewardBasedVideo();
     ASSERT_EQ(system.houseAds()->overlay().size(), 1u);
+    EXPECT_EQ(system.houseAds()->overlay()[0].format, engine::services::AdFormat::Interstitial);
     EXPECT_TRUE(Debug::contains("HandleInterstitialOpened event received"));
     EXPECT_TRUE(system.houseAds()->close());
     EXPECT_TRUE(Debug::contains("HandleInterstitialClosed event received"));
 
-    EXPECT_EQ(feed.AllCommonUrl, "bundled:feed/brindlewick.xml");
-    EXPECT_EQ(feed.MgImgList.size(), 4u);
-    EXPECT_TRUE(feed.IconLoaded);
     engine::core::Json summary = engine::core::Json::object();
     fillServicesSummary(summary);
     EXPECT_EQ(summary["ads"]["interstitials_shown"], 1);
-    EXPECT_EQ(summary["feed"]["portrait"], 4);
-    EXPECT_EQ(summary["feed"]["icons"], 3);
     // No identifier of the configuration reaches the log.
     for (const auto& line : Debug::texts()) {
         EXPECT_EQ(line.find("ca-app-pub-"), std::string::npos) << line;
@@ -100,6 +111,9 @@ TEST_F(DesktopRunTest, TheHouseAdvertOverlayMirrorsTheServiceAndItsCloseControlC
     auto& ads = scene().createObject("ADManager").addComponent<GX_ADManager>();
     frames(60);
     ASSERT_TRUE(ads.rewardBasedVideo && ads.rewardBasedVideo->isLoaded());
+    ads.ShowRewardBasedVideo();  // the session's first ad moment shows nothing
+    EXPECT_FALSE(panel.activeSelf());
+    frames(30 * 11);
     ads.ShowRewardBasedVideo();
     frames(1);
     ASSERT_TRUE(panel.activeSelf());
