@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/GameObject.h"
 #include "engine/services/HouseAdsService.h"
 #include "engine/services/InterstitialAd.h"
 #include "game/monetisation/HouseAdOverlay.h"
+#include "game/monetisation/_TipsAD.h"
 #include "game/monetisation/ServicesSummary.h"
 #include "tests/game/monetisation/ServicesFixture.h"
 
@@ -125,6 +128,37 @@ TEST_F(DesktopRunTest, TheHouseAdvertOverlayMirrorsTheServiceAndItsCloseControlC
     frames(1);
     EXPECT_FALSE(panel.activeSelf());
     EXPECT_TRUE(system.houseAds()->overlay().empty());
+}
+
+TEST_F(DesktopRunTest, TheSeededPromotionShowsABundledFeedGameWithItsPictureNeverThisGame) {
+    auto& system = engine().addSystem<engine::services::ServicesSystem>("assets");
+    GameObject& dialog = scene().createObject("Promotion Dialog");
+    dialog.setActive(false);
+    auto& tips = dialog.addComponent<_TipsAD>();
+    auto& title = scene().createObject("Title", &dialog.transform()).addComponent<engine::ui::Text>();
+    auto& picture = scene().createObject("Picture", &dialog.transform()).addComponent<engine::ui::RawImage>();
+    picture.setEnabled(false);  // as in the game scene: hidden until the picture is in
+    auto& close = scene().createObject("Close", &dialog.transform()).addComponent<engine::ui::Button>();
+    tips.title = &title;
+    tips.targetImage = &picture;
+    tips.btn_Close = &close;
+    auto& ads = scene().createObject("ADManager").addComponent<GX_ADManager>();
+    ads.tipsad = &tips;
+    frames(1);
+    engine().applicationFocus(true);  // as the window does when it gets the focus
+    frames(10);  // the seeded answer, the bundled picture
+    ASSERT_TRUE(dialog.activeSelf());
+    EXPECT_FALSE(title.text.empty());
+    EXPECT_TRUE(close.gameObject().activeSelf());
+    ASSERT_TRUE(picture.enabled());
+    ASSERT_NE(picture.texture, nullptr);
+    EXPECT_GT(picture.texture->width, 0);
+    EXPECT_NE(ads.packageName, system.config().getString("store.ownPackage"));
+    // One of the games the bundled feed links to.
+    std::ifstream feed("assets/feed/brindlewick.xml");
+    std::string xml((std::istreambuf_iterator<char>(feed)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(ads.packageName.empty());
+    EXPECT_NE(xml.find("id=" + ads.packageName + "\""), std::string::npos) << ads.packageName;
 }
 
 TEST(HouseAdOverlayTest, RewardLineCountsDownThenGrants) {
