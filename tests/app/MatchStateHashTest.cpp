@@ -43,6 +43,7 @@ void freshProcessState() {
     GX_SteeringWheel::rotationAxis = engine::core::Vec3(0);
     GX_PlayerController::killedBy.clear();
     GX_GameManager::isGameEnded = GX_GameManager::isGameStarted = false;
+    GX_GameManager::matchesStarted = 0;
 }
 
 class MatchStateHashTest : public ::testing::Test {
