@@ -23,6 +23,10 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool help = false;
+    int hashEvery = 0;       // headless: the match state hash every N frames into the summary
+    std::string recordFile;  // --record: write a replay of the run
+    std::string replayFile;  // --replay: play a recorded run back
+
 };
 
 struct ParseResult {
