@@ -39,6 +39,9 @@ std::string usage() {
            "  --assets DIR  folder of the game's data: scenes, config, adverts (default: assets)\n"
            "  --width PIXELS, --height PIXELS\n"
            "                window size, or picture size with --headless (default 1280x720)\n"
+           "  --hash-every N  headless: add the match state hash of every Nth frame to the summary\n"
+           "  --record FILE   write a replay of the run to FILE\n"
+           "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n"
            "  --verbose     show every log line on the terminal (default: warnings and errors;\n"
            "                --log FILE always gets every line)\n"
            "  --help        show this text\n";
@@ -100,10 +103,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
         } else if (a == "--assets") {
             if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
+        } else if (a == "--hash-every") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n <= 0 || n > 100000000) return fail("--hash-every needs a whole number of frames above 0");
+            o.hashEvery = static_cast<int>(n);
+        } else if (a == "--record") {
+            if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file name");
+        } else if (a == "--replay") {
+            if (!value(o.replayFile) || o.replayFile.empty()) return fail("--replay needs a file name");
         } else {
             return fail("unknown option " + a);
         }
     }
+    if (!o.replayFile.empty() && !o.recordFile.empty()) return fail("--replay and --record cannot be used together");
+    if (!o.replayFile.empty() && o.autoplay) return fail("--replay plays the recorded inputs; leave out --autoplay");
     r.ok = true;
     return r;
 }
