@@ -24,9 +24,10 @@ bool parseInt(const std::string& s, long long& out) {
 std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
-           "              [--assets DIR] [--width PIXELS] [--height PIXELS]\n"
+           "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
+           "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
            "  --seed N      seed of the random generator (default 1)\n"
            "  --duration S  simulated seconds to run (headless default: until the match is over)\n"
            "  --frames N    number of frames to run\n"
@@ -55,6 +56,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--matches") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 1000000) return fail("--matches needs a whole number from 1 to 1000000");
+            o.matches = static_cast<int>(n);
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {

@@ -11,6 +11,7 @@ namespace throng {
 struct Options {
     bool headless = false;
     bool autoplay = false;
+    int matches = 2;  // with autoplay: matches the bot plays before the run ends
     uint64_t seed = 1;
     std::optional<double> duration;  // simulated seconds
     std::optional<int> frames;

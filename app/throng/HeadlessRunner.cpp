@@ -16,7 +16,7 @@ using namespace engine::core;
 
 Json runHeadless(const Options& o) {
     Engine& engine = Engine::instance();
-    auto bot = o.autoplay ? game::makeAutoplayBot() : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
     const double defaultSeconds = 10.0;
     auto start = std::chrono::steady_clock::now();
     int64_t frames = 0;
@@ -31,7 +31,7 @@ Json runHeadless(const Options& o) {
                 if (afterEnd < 0) afterEnd = simulated;
                 if (simulated - afterEnd >= 2.0) break;
             }
-            if (simulated > 600) break;  // a safety net for a match that never ends
+            if (simulated > 600.0 * (bot ? o.matches : 1)) break;  // a safety net for a match that never ends
         }
         if (bot) bot->beforeFrame(simulated);
         double dt = Time::simulatedFrameTime();

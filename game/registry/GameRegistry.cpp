@@ -69,7 +69,7 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<engine::audio::AudioSystem>();
 }
 
-std::unique_ptr<AutoplayBot> makeAutoplayBot() { return std::make_unique<MatchBot>(); }
+std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches) { return std::make_unique<MatchBot>(matches); }
 
 void fillSummary(engine::core::Json& summary) {
     using engine::core::Debug;

@@ -49,6 +49,17 @@ if(NOT sa STREQUAL sb)
   message(FATAL_ERROR "same seed, different summaries:\n${sa}\n${sb}")
 endif()
 
+# The bot restarts from the end screen until the wanted number of matches is over.
+run(code a err --headless --autoplay --matches 3 --seed 2 --prefs ${WORK}/prefs-matches)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "autoplay of three matches exited ${code}: ${err}")
+endif()
+string(JSON matches GET "${a}" matches)
+string(JSON state GET "${a}" state)
+if(NOT matches EQUAL 3 OR NOT state STREQUAL "Ended")
+  message(FATAL_ERROR "--matches 3 should end after three matches, got ${matches} (${state})")
+endif()
+
 foreach(bad "--bogus" "--seed;abc" "--duration;-1" "--duration" "--frames;0")
   run(code so se ${bad})
   if(NOT code EQUAL 2 OR NOT se MATCHES "usage: throng")
