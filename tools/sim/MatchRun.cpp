@@ -12,6 +12,8 @@
 #include "engine/core/Time.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/control/GX_CamFollower.h"
 #include "game/control/GX_PlayerMovement.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/crowd/GX_PlayerController.h"
@@ -78,6 +80,25 @@ struct PinWatch {
     }
 };
 
+// The buildings' boxes, to tell whether the camera sits inside one.
+struct Boxes {
+    std::vector<std::pair<Vec3, Vec3>> boxes;  // min, max
+    void collect() {
+        for (auto* box : engine::core::findObjectsOfType<engine::physics::BoxCollider>()) {
+            if (!box->gameObject().tagContains("buildings")) continue;
+            Vec3 c = box->transform().position() + box->center();
+            Vec3 h = box->size() * box->transform().lossyScale() * 0.5f;
+            boxes.push_back({c - h, c + h});
+        }
+    }
+    bool inside(const Vec3& p) const {
+        for (const auto& [lo, hi] : boxes) {
+            if (p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z && p.z < hi.z) return true;
+        }
+        return false;
+    }
+};
+
 class Recorder {
 public:
     void frame(double dt) {
@@ -87,6 +108,8 @@ public:
             if (!GX_GameManager::isGameStarted) return;
             started_ = true;
             city_ = findCity();
+            buildings_.collect();
+            if (auto* cam = engine::core::findObjectOfType<GX_CamFollower>()) camera_ = &cam->transform();
             pins_.assign(gm->data.size(), PinWatch{});
             previous_.assign(gm->data.size(), {});
             sample(*gm, 0);
@@ -123,6 +146,7 @@ public:
             if (gm->data[k]) previous_[k].kills = gm->data[k]->KillCount;
         }
         if (outside_) ++framesOutside_;
+        if (camera_ && buildings_.inside(camera_->position())) ++framesCameraInside_;
         outside_ = false;
         while (matchTime_ + 1e-6 >= nextSample_) {
             sample(*gm, nextSample_);
@@ -152,6 +176,7 @@ public:
         out["groups"] = groups;
         out["eliminations"] = eliminations_;
         out["frames_outside_city"] = framesOutside_;
+        out["frames_camera_in_building"] = framesCameraInside_;
         double longest = 0;
         Json pinned = Json::array();
         for (const PinWatch& p : pins_) {
@@ -215,6 +240,9 @@ private:
     double matchTime_ = 0;
     double nextSample_ = 0;
     int64_t framesOutside_ = 0;
+    int64_t framesCameraInside_ = 0;
+    Boxes buildings_;
+    engine::core::Transform* camera_ = nullptr;
     size_t spawned_ = 0;
     CityBounds city_;
     std::vector<PinWatch> pins_;

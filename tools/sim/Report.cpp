@@ -351,14 +351,18 @@ std::vector<GoalResult> evaluateGoals(const std::vector<Json>& all) {
         goals.push_back({std::move(goal), std::move(figure), pass, measured});
     };
 
-    int64_t outside = 0;
+    int64_t outside = 0, cameraInside = 0;
     size_t broken = 0;
     for (const Json& m : all) {
         outside += m.value("frames_outside_city", int64_t{0});
+        cameraInside += m.value("frames_camera_in_building", int64_t{0});
         if (!playedOut(m)) ++broken;
     }
     add("No frame with any leader outside the city", std::to_string(outside) + " frames in " + std::to_string(all.size()) + " matches",
         outside == 0, !all.empty());
+    add("No frame with the camera inside a building",
+        std::to_string(cameraInside) + " frames in " + std::to_string(all.size()) + " matches", cameraInside == 0,
+        !all.empty());
     add("Every match plays out (no crash, hang or unfinished match)",
         std::to_string(broken) + " of " + std::to_string(all.size()) + " did not", broken == 0, !all.empty());
 

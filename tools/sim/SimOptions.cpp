@@ -104,7 +104,8 @@ std::string simUsage() {
            "  --set ...     change a value of the scene, e.g. GameManager/GX_GameManager/startingPeopleCount=150\n"
            "  --bot B       the player: decent (default) or casual\n"
            "  --timeout S   wall-clock seconds after which a match counts as hung (default 120)\n"
-           "  --check       exit 1 when a match crashed, hung or had a leader outside the city\n"
+           "  --check       exit 1 when a match crashed, hung, had a leader outside the city\n"
+           "                or the camera inside a building\n"
            "  --no-progress no progress bar\n"
            "  report        merge the JSON lines of several runs or shards into one report\n";
 }
@@ -131,8 +132,7 @@ SimParse parseSimCommandLine(const std::vector<std::string>& args) {
             r.ok = true;
             return r;
         }
-        if (o.command == SimOptions::Command::Report && a != "--out") {
-            if (a.rfind("--", 0) == 0) return fail("report takes JSON-lines files and --out DIR, not " + a);
+        if (o.command == SimOptions::Command::Report && a.rfind("--", 0) != 0) {
             o.reportFiles.push_back(a);
             continue;
         }

@@ -191,10 +191,10 @@ int run(const sim::SimOptions& o) {
             std::cerr << "throng-sim: seed " << m["seed"] << ": " << m["end"].dump()
                       << (m.contains("error") ? " - " + m["error"].get<std::string>() : "") << "\n";
         }
-        outside += m.value("frames_outside_city", int64_t{0});
+        outside += m.value("frames_outside_city", int64_t{0}) + m.value("frames_camera_in_building", int64_t{0});
     }
     std::cout << matches.size() << " matches, " << trouble << " did not play out, " << outside
-              << " frames with a leader outside the city: " << linesPath.string() << ", " << o.out << "/report.md\n";
+              << " frames with a leader outside the city or the camera in a building: " << linesPath.string() << ", " << o.out << "/report.md\n";
     if (o.check && (trouble > 0 || outside > 0)) return 1;
     return 0;
 }
