@@ -51,6 +51,8 @@ bool bootstrap(const Options& o, std::string& error) { return bootstrap(o, error
 
 bool bootstrap(const Options& o, std::string& error, const std::function<void(Engine&)>& prepare) {
     Engine::reset();
+    // The terminal shows warnings and errors; the log file and the in-memory log get every line.
+    Debug::setStderrLevel(o.verbose ? engine::core::LogLevel::Info : engine::core::LogLevel::Warning);
     if (!o.logFile.empty() && !Debug::openFile(o.logFile)) {
         error = o.logFile + ": cannot open the log file";
         return false;

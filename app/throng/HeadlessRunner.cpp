@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "game/registry/GameRegistry.h"
+#include "game/registry/MatchStateHash.h"
 
 using namespace game;
 
@@ -22,6 +23,8 @@ Json runHeadless(const Options& o) {
     int64_t frames = 0;
     double simulated = 0;
     double afterEnd = -1;
+    game::MatchStateHasher hasher;
+    Json hashes = Json::array();
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.duration && simulated + 1e-9 >= *o.duration) break;
@@ -38,6 +41,7 @@ Json runHeadless(const Options& o) {
         engine.frame(dt);
         simulated += dt;
         ++frames;
+        if (o.hashEvery && frames % o.hashEvery == 0) hashes.push_back(game::hashText(hasher.hash()));
     }
     double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Json summary;
@@ -48,6 +52,11 @@ Json runHeadless(const Options& o) {
     summary["wall_ms"] = std::round(wallMs * 100.0) / 100.0;
     summary["ms_per_frame"] = frames ? std::round(wallMs / static_cast<double>(frames) * 10000.0) / 10000.0 : 0.0;
     game::fillSummary(summary);
+    if (o.hashEvery) {
+        // hashes[k] is the match state after frame (k + 1) * hash_every.
+        summary["hash_every"] = o.hashEvery;
+        summary["hashes"] = hashes;
+    }
     return summary;
 }
 

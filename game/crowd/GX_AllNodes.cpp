@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/render/Renderer.h"
-#include "game/match/GX_AceHelper.h"
+#include "game/state/GX_AceHelper.h"
 
 namespace game {
 
