@@ -19,6 +19,7 @@
 #include "game/crowd/GX_PlayerController.h"
 #include "game/match/GX_GameManager.h"
 #include "game/registry/GameRegistry.h"
+#include "game/state/MatchEvents.h"
 
 namespace sim {
 
@@ -111,7 +112,6 @@ public:
             buildings_.collect();
             if (auto* cam = engine::core::findObjectOfType<GX_CamFollower>()) camera_ = &cam->transform();
             pins_.assign(gm->data.size(), PinWatch{});
-            previous_.assign(gm->data.size(), {});
             sample(*gm, 0);
             nextSample_ = 1;
             return;
@@ -138,12 +138,6 @@ public:
                 }
                 pins_[k].step(p, should && !GX_GameManager::isGameEnded, speed, dt);
             }
-            Previous& was = previous_[k];
-            if (r->isDead && !was.dead) eliminated(*gm, k, p);
-            was.dead = r->isDead;
-        }
-        for (size_t k = 0; k < gm->data.size(); ++k) {
-            if (gm->data[k]) previous_[k].kills = gm->data[k]->KillCount;
         }
         if (outside_) ++framesOutside_;
         if (camera_ && buildings_.inside(camera_->position())) ++framesCameraInside_;
@@ -152,7 +146,7 @@ public:
             sample(*gm, nextSample_);
             ++nextSample_;
         }
-        if (GX_GameManager::isGameEnded) {
+        if (GX_GameManager::isGameEnded || end_ != MatchEnd::None) {
             ended_ = true;
             if (std::fabs(matchTime_ - (nextSample_ - 1)) > 1e-6) sample(*gm, matchTime_);
             spawned_ = gm->objList.size();
@@ -175,6 +169,7 @@ public:
         }
         out["groups"] = groups;
         out["eliminations"] = eliminations_;
+        out["events"] = events_;
         out["frames_outside_city"] = framesOutside_;
         out["frames_camera_in_building"] = framesCameraInside_;
         double longest = 0;
@@ -191,35 +186,49 @@ public:
         out["timeline"] = timeline_;
     }
 
-private:
-    struct Previous {
-        bool dead = false;
-        int kills = 0;
-    };
+    // What the match reports as it happens.
+    void listen() {
+        using game::MatchEvents;
+        subs_.push_back(MatchEvents::subscribe<FollowerRecruited>([this](const FollowerRecruited& e) {
+            event({{"type", "recruit"}, {"to", idOf(e.to)}});
+        }));
+        subs_.push_back(MatchEvents::subscribe<FollowerTakenOver>([this](const FollowerTakenOver& e) {
+            event({{"type", "takeover"}, {"from", idOf(e.from)}, {"to", idOf(e.to)}});
+        }));
+        subs_.push_back(MatchEvents::subscribe<GroupEliminated>([this](const GroupEliminated& e) {
+            eliminated(e.group, e.killer);
+        }));
+        subs_.push_back(MatchEvents::subscribe<PlayerEliminated>([this](const PlayerEliminated& e) {
+            GX_GameManager* gm = GX_GameManager::Instance.get();
+            if (gm && !gm->data.empty()) eliminated(gm->data[0], e.killer);
+        }));
+        subs_.push_back(MatchEvents::subscribe<MatchEnded>([this](const MatchEnded& e) {
+            if (end_ == MatchEnd::None) end_ = e.reason;
+            event({{"type", "end"}, {"reason", matchEndName(e.reason) ? matchEndName(e.reason) : ""}});
+        }));
+    }
 
-    void eliminated(GX_GameManager& gm, size_t k, const Vec3& p) {
-        const GX_GroupData& r = *gm.data[k];
-        Json e = {{"t", round2(matchTime_)}, {"group", r.groupId}, {"name", r.LeaderName},
-                  {"x", round2(p.x)}, {"z", round2(p.z)}, {"by", nullptr}, {"by_name", nullptr}};
-        if (k == 0) {
-            for (const auto& o : gm.data) {
-                if (o && o->LeaderName == GX_PlayerController::killedBy && o.get() != &r) {
-                    e["by"] = o->groupId;
-                    e["by_name"] = o->LeaderName;
-                }
-            }
-        } else {
-            // The killer is the group whose kills rose with this elimination.
-            for (size_t j = 0; j < gm.data.size(); ++j) {
-                if (gm.data[j] && gm.data[j]->KillCount > previous_[j].kills) {
-                    e["by"] = gm.data[j]->groupId;
-                    e["by_name"] = gm.data[j]->LeaderName;
-                    previous_[j].kills = gm.data[j]->KillCount;  // one kill explains one elimination
-                    break;
-                }
-            }
-        }
+    std::string endName() const { return end_ == MatchEnd::None || !matchEndName(end_) ? "" : matchEndName(end_); }
+
+private:
+    static Json idOf(const GroupRef& g) { return g ? Json(g->groupId) : Json(nullptr); }
+
+    double now() const { return round2(started_ ? matchTime_ : 0); }
+
+    void event(Json e) {
+        e["t"] = now();
+        events_.push_back(std::move(e));
+    }
+
+    void eliminated(const GroupRef& group, const GroupRef& killer) {
+        if (!group) return;
+        engine::core::GameObject* leader = group->groupLeader.get();
+        Vec3 p = leader ? leader->transform().position() : Vec3(0);
+        Json e = {{"t", now()}, {"group", group->groupId}, {"name", group->LeaderName}, {"x", round2(p.x)},
+                  {"z", round2(p.z)}, {"by", idOf(killer)}, {"by_name", killer ? Json(killer->LeaderName) : Json(nullptr)}};
         eliminations_.push_back(e);
+        e["type"] = "elimination";
+        events_.push_back(std::move(e));
     }
 
     void sample(GX_GameManager& gm, double t) {
@@ -246,18 +255,12 @@ private:
     size_t spawned_ = 0;
     CityBounds city_;
     std::vector<PinWatch> pins_;
-    std::vector<Previous> previous_;
+    std::vector<MatchEvents::Subscription> subs_;
+    MatchEnd end_ = MatchEnd::None;
+    Json events_ = Json::array();
     Json eliminations_ = Json::array();
     Json timeline_ = Json::array();
 };
-
-std::string endReason() {
-    using engine::core::Debug;
-    if (Debug::contains("stopGameByLead")) return "last_group";
-    if (Debug::contains("StopGameByPlayerDead")) return "player_dead";
-    if (Debug::contains("StopGameByTimeOut")) return "timeout";
-    return "";
-}
 
 bool boot(const MatchSetup& s, uint64_t seed, std::string& error) {
     throng::Options o;
@@ -315,6 +318,7 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
     Engine& engine = Engine::instance();
     auto bot = game::makeAutoplayBot(1);
     Recorder rec;
+    rec.listen();
     double simulated = 0;
     const double menuLimit = 30;  // the bot taps play within a second or two
     while (!engine.quitRequested()) {
@@ -326,7 +330,7 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         simulated += dt;
         rec.frame(dt);
     }
-    std::string end = rec.ended() ? endReason() : "";
+    std::string end = rec.ended() ? rec.endName() : "";
     out["end"] = rec.started() ? (end.empty() ? Json(nullptr) : Json(end)) : Json("not_started");
     rec.fill(out);
     throng::shutdown();
