@@ -47,7 +47,9 @@ bool readBuildList(const std::string& assets, std::vector<std::string>& out, std
 
 }  // namespace
 
-bool bootstrap(const Options& o, std::string& error) {
+bool bootstrap(const Options& o, std::string& error) { return bootstrap(o, error, nullptr); }
+
+bool bootstrap(const Options& o, std::string& error, const std::function<void(Engine&)>& prepare) {
     Engine::reset();
     // The terminal shows warnings and errors; the log file and the in-memory log get every line.
     Debug::setStderrLevel(o.verbose ? engine::core::LogLevel::Info : engine::core::LogLevel::Warning);
@@ -66,6 +68,7 @@ bool bootstrap(const Options& o, std::string& error) {
     if (!readBuildList(o.assetsDir, scenes, error)) return false;
     engine.setSceneDirectory(o.assetsDir + "/scenes");
     engine.setBuildList(scenes);
+    if (prepare) prepare(engine);
     std::string first = o.scene.empty() ? scenes.front() : o.scene;
     return engine.loadSceneNow(first, error);
 }
