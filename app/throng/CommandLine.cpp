@@ -24,7 +24,7 @@ bool parseInt(const std::string& s, long long& out) {
 std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
-           "              [--assets DIR] [--width PIXELS] [--height PIXELS]\n"
+           "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--threads N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
            "  --seed N      seed of the random generator (default 1)\n"
@@ -32,7 +32,8 @@ std::string usage() {
            "  --frames N    number of frames to run\n"
            "  --screenshot  write what the window shows after the last frame\n"
            "  --log FILE    also write the log to FILE\n"
-           "  --prefs DIR   folder of the saved settings\n";
+           "  --prefs DIR   folder of the saved settings\n"
+           "  --threads N   worker threads of the frame (default: one per core; results do not depend on it)\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -83,6 +84,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (a == "--scene") {
             if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+        } else if (a == "--threads") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 256) return fail("--threads needs a whole number from 1 to 256");
+            o.threads = static_cast<int>(n);
         } else if (a == "--assets") {
             if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
         } else {

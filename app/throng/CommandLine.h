@@ -21,6 +21,7 @@ struct Options {
     std::string assetsDir = "assets";
     int width = 1280;
     int height = 720;
+    int threads = 0;  // worker threads of the frame's parallel passes; 0: one per core
     bool help = false;
 };
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
 
@@ -410,6 +412,32 @@ TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
     world.update(kDt);
     EXPECT_FALSE(world.hasPath(agents[0]));
     EXPECT_TRUE(world.isPathStale(agents[0]));
+}
+
+TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
+    // A packed crowd (separation everywhere) split across workers ends bit for bit where the
+    // single-threaded run ends.
+    auto simulate = [&](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        NavWorld w;
+        w.setMesh(mesh_);
+        w.addTarget(Vec3(20, 0, 20), false);
+        std::vector<NavAgentHandle> agents;
+        for (int i = 0; i < 1500; ++i) {
+            const NavAgentHandle a = w.addAgent(Vec3(-28.0f + 0.6f * float(i % 40), 0, -28.0f + 0.6f * float(i / 40)));
+            w.setDestination(a, i % 3 ? Vec3(20, 0, 20) : Vec3(-25, 0, 25));
+            agents.push_back(a);
+        }
+        std::vector<Vec3> out;
+        for (int f = 0; f < 90; ++f) w.update(kDt);
+        for (const auto& a : agents) out.push_back(w.position(a));
+        return out;
+    };
+    const std::vector<Vec3> one = simulate(1);
+    const std::vector<Vec3> several = simulate(3);
+    engine::core::Parallel::setThreads(0);
+    ASSERT_EQ(one.size(), several.size());
+    EXPECT_EQ(std::memcmp(one.data(), several.data(), one.size() * sizeof(Vec3)), 0);
 }
 
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
