@@ -120,7 +120,7 @@ int runOffscreen(const Options& o) {
         return 1;
     }
     gfx.setTarget(&target);
-    auto bot = o.autoplay ? game::makeAutoplayBot() : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
     RunLimit limit{o};
     const auto t0 = Clock::now();
     int64_t frames = 0;
@@ -169,7 +169,7 @@ int runWindow(const Options& o) {
         return 1;
     }
 
-    auto bot = o.autoplay ? game::makeAutoplayBot() : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
     RunLimit limit{o};
     engine::platform::FramePacer pacer(Time::effectiveFrameRate());
     const auto t0 = Clock::now();

@@ -5,7 +5,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/render/Renderer.h"
-#include "game/match/GX_AceHelper.h"
+#include "game/state/GX_AceHelper.h"
 
 namespace game {
 
