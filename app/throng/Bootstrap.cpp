@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
@@ -59,6 +60,7 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::core::Parallel::setThreads(o.threads);
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
     game::installEngineSystems(engine, o.width, o.height);
