@@ -49,6 +49,8 @@ bool readBuildList(const std::string& assets, std::vector<std::string>& out, std
 
 bool bootstrap(const Options& o, std::string& error) {
     Engine::reset();
+    // The terminal shows warnings and errors; the log file and the in-memory log get every line.
+    Debug::setStderrLevel(o.verbose ? engine::core::LogLevel::Info : engine::core::LogLevel::Warning);
     if (!o.logFile.empty() && !Debug::openFile(o.logFile)) {
         error = o.logFile + ": cannot open the log file";
         return false;

@@ -20,6 +20,7 @@ struct State {
     std::array<bool, static_cast<size_t>(Key::Count)> down{};
     std::array<bool, static_cast<size_t>(Key::Count)> up{};
     std::vector<Touch> touches;
+    std::vector<PointerEvent> pointerEvents;
     std::vector<Event> queue;
 };
 
@@ -53,6 +54,7 @@ Touch Input::getTouch(int index) {
     return st().touches[static_cast<size_t>(index)];
 }
 const std::vector<Touch>& Input::touches() { return st().touches; }
+const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
 
 void Input::keyDown(Key k) { feed({FedEvent::Kind::KeyDown, k}); }
 void Input::keyUp(Key k) { feed({FedEvent::Kind::KeyUp, k}); }
@@ -78,6 +80,7 @@ void Input::beginFrame() {
     State& s = st();
     s.down.fill(false);
     s.up.fill(false);
+    s.pointerEvents.clear();
     // Touches that ended last frame are gone; the rest start as stationary.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
                                    [](const Touch& t) {
@@ -101,6 +104,7 @@ void Input::beginFrame() {
                 s.held[idx(e.key)] = false;
                 break;
             case EventKind::TouchDown:
+                s.pointerEvents.push_back({PointerEventKind::Down, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->position = e.position;
                 } else {
@@ -108,6 +112,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::TouchMove:
+                s.pointerEvents.push_back({PointerEventKind::Move, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->deltaPosition += e.position - t->position;
                     t->position = e.position;
@@ -115,6 +120,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::TouchUp:
+                s.pointerEvents.push_back({PointerEventKind::Up, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->deltaPosition += e.position - t->position;
                     t->position = e.position;
@@ -122,6 +128,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::Cancel:
+                s.pointerEvents.push_back({PointerEventKind::Cancel, -1, Vec2(0, 0)});
                 for (auto& t : s.touches) t.phase = TouchPhase::Canceled;
                 break;
         }

@@ -3,6 +3,15 @@
 // on desktop) and the mouse. The platform layer or a bot feeds events at any time; the
 // InputSystem turns them into this frame's state at the input phase of the frame, so every
 // reader in the frame sees the same state.
+//
+// Two views of the touches of a frame:
+// - touches(): one entry per finger with its phase, as a polling reader wants it. A press and
+//   release inside one frame show as a single Ended touch.
+// - pointerEvents(): every touch event fed since the last frame, in feeding order (down, move,
+//   up, cancel). The user-interface event system reads this list, so a press and release in
+//   one frame still reach it as down then up, and two taps in one frame as two of each.
+// The feeding calls are the whole input of a run: the same calls in the same frames give the
+// same polled state and the same pointer events, which is what a recording replays.
 
 #include <functional>
 #include <vector>
@@ -17,6 +26,15 @@ using engine::core::Vec2;
 enum class Key { Space, UpArrow, DownArrow, LeftArrow, RightArrow, Q, E, Escape, Return, F11, P, Count };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+enum class PointerEventKind { Down, Move, Up, Cancel };
+
+// One fed touch event. Cancel ends every touch (fingerId is -1).
+struct PointerEvent {
+    PointerEventKind kind = PointerEventKind::Down;
+    int fingerId = 0;
+    Vec2 position{0, 0};  // pixels, origin bottom-left
+};
 
 struct Touch {
     int fingerId = 0;
@@ -43,6 +61,8 @@ public:
     static int touchCount();
     static Touch getTouch(int index);  // index out of range: a default touch
     const static std::vector<Touch>& touches();
+    // This frame's touch events in the order they were fed (see the top of this file).
+    static const std::vector<PointerEvent>& pointerEvents();
 
     // Feeding. Positions in pixels from the bottom-left.
     static void keyDown(Key k);

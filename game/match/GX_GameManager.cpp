@@ -18,9 +18,6 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "game/match/AnimationInstancingMgr.h"
 #include "game/match/AnimationManager.h"
-#include "game/screens/GX_KilledBy.h"
-#include "game/screens/GX_TimeOut.h"
-#include "game/screens/GX_UIManager.h"
 
 namespace game {
 
@@ -73,7 +70,15 @@ void GX_GameManager::validateScene() {
 void GX_GameManager::update() {
     using engine::input::Input;
     using engine::input::Key;
-    if ((Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) && !isGameStarted) StartGame();
+    // Only while idle: a running match is never started twice, and an ended one restarts
+    // through its end screen.
+    if (!(Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) || isGameStarted || isGameEnded) return;
+    if (startKeyRoute) {
+        auto route = startKeyRoute;  // the route may replace itself
+        route();
+    } else {
+        StartGame();
+    }
 }
 
 void GX_GameManager::StartGame() {
@@ -163,9 +168,8 @@ void GX_GameManager::timeOutRoute(MatchEnd reason) {
     stopPlayerAndEnd();
     Debug::log("StopGameByTimeOut");
     endReason = reason;
+    // The screens listen: the panel switcher shows the time-out panel and its screen fills it.
     MatchEvents::raise(MatchEnded{reason});
-    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->TimeOut();
-    if (GX_TimeOut* screen = engine::core::findObjectOfType<GX_TimeOut>()) screen->TimeOutPanelActivate();
 }
 
 void GX_GameManager::StopGameByPlayerDead() { playerDeadRoute(); }
@@ -174,9 +178,8 @@ void GX_GameManager::playerDeadRoute() {
     stopPlayerAndEnd();
     Debug::log("StopGameByPlayerDead");
     endReason = MatchEnd::PlayerDead;
+    // The screens listen: the panel switcher shows the killed-by panel and its screen fills it.
     MatchEvents::raise(MatchEnded{MatchEnd::PlayerDead});
-    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->KilledBy();
-    if (GX_KilledBy* screen = engine::core::findObjectOfType<GX_KilledBy>()) screen->KilledByMethod();
 }
 
 // Deliberate: the player is stopped here and again by the time-out route, so the ad manager is

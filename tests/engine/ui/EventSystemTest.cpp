@@ -74,6 +74,60 @@ TEST_F(EventSystemTest, ButtonClicksOnlyWhenReleasedOverIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Presses shorter than a frame: everything fed between two frames reaches the element in order.
+TEST_F(EventSystemTest, PressesInsideOneFrameAreNotLost) {
+    GameObject& b = element("Arrow", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(200, 80));
+    int clicks = 0;
+    b.addComponent<Button>().addListener([&] { ++clicks; });
+    auto& trig = b.addComponent<EventTrigger>();
+    std::vector<std::string> seen;
+    for (auto [kind, name] : {std::pair{EventTriggerType::PointerDown, "down"}, std::pair{EventTriggerType::PointerUp, "up"},
+                              std::pair{EventTriggerType::PointerClick, "click"}}) {
+        EventTrigger::Entry e;
+        e.eventID = kind;
+        e.callback.push_back([&seen, n = name](BaseEventData&) { seen.push_back(n); });
+        trig.triggers.push_back(e);
+    }
+    struct Case {
+        const char* what;
+        int taps;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {Case{"one tap", 1, {"down", "up", "click"}},
+                          Case{"two taps", 2, {"down", "up", "click", "down", "up", "click"}}}) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        clicks = 0;
+        for (int i = 0; i < c.taps; ++i) {
+            Input::touchDown(0, Vec2(400 + i, 300));
+            Input::touchUp(0, Vec2(400 + i, 300));
+        }
+        frames(1);
+        EXPECT_EQ(seen, c.events);
+        EXPECT_EQ(clicks, c.taps);
+        frames(1);
+        EXPECT_EQ(clicks, c.taps) << "nothing is delivered twice";
+    }
+    // A press and release in one frame that leaves the element is no click.
+    Input::touchDown(0, Vec2(400, 300));
+    Input::touchUp(0, Vec2(780, 580));
+    frames(1);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(EventSystemTest, CancelledTouchesDoNotClick) {
+    GameObject& b = element("Play", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(200, 80));
+    int clicks = 0;
+    b.addComponent<Button>().addListener([&] { ++clicks; });
+    Input::touchDown(0, Vec2(400, 300));
+    frames(1);
+    Input::cancelAllTouches();
+    Input::touchUp(0, Vec2(400, 300));
+    frames(1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(b.getComponent<Button>()->pressed());
+}
+
 TEST_F(EventSystemTest, TopmostElementTakesThePress) {
     GameObject& under = element("Under", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(400, 400));
     GameObject& over = element("Over", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(100, 100));
@@ -108,6 +162,17 @@ TEST_F(EventSystemTest, DragBeginsPastTheThresholdAndReportsPositions) {
     Input::touchUp(0, Vec2(130, 160));
     frames(1);
     EXPECT_EQ(probe.drags.size(), 2u);
+
+    // A whole drag fed between two frames still begins and reports each position.
+    probe.begins.clear();
+    probe.drags.clear();
+    Input::touchDown(0, Vec2(300, 300));
+    Input::touchMove(0, Vec2(340, 300));
+    Input::touchMove(0, Vec2(340, 350));
+    Input::touchUp(0, Vec2(340, 350));
+    frames(1);
+    EXPECT_EQ(probe.begins, (std::vector<Vec2>{Vec2(340, 300)}));
+    EXPECT_EQ(probe.drags, (std::vector<Vec2>{Vec2(340, 300), Vec2(340, 350)}));
 }
 
 TEST_F(EventSystemTest, EventTriggerEntriesGetTheirKinds) {
