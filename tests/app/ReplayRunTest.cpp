@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,8 @@ void writeFile(const fs::path& p, const std::string& bytes) {
 class ReplayRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / "throng-replay-run-test";
+        // Each test runs in a process of its own, side by side with the others.
+        dir_ = fs::temp_directory_path() / ("throng-replay-run-test-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         // One recording for the suite: an autoplay run of one match, recorded headless.
@@ -71,6 +73,7 @@ protected:
                     dir_);
         ASSERT_EQ(r.code, 0) << r.err;
     }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
     static fs::path recording() { return dir_ / "autoplay.thr"; }
     static fs::path dir_;
 };
