@@ -11,7 +11,7 @@ set(ENV{PKG_CONFIG_LIBDIR} "${THRONG_WEB_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(THRONG_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(THRONG_BUILD_BENCH OFF CACHE BOOL "" FORCE)
-add_compile_options(-fexceptions)
+add_compile_options(-fexceptions "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/engine/core/Compat.h>")
 add_link_options(-fexceptions)
 
 # Drops desktop-only sources that a module's folder holds (the web folder has their twins).

@@ -1,6 +1,6 @@
 #include "engine/render/AnimationBundle.h"
 
-#include "engine/core/Compat.h"
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,14 +20,14 @@ uint32_t loadU32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-float loadF32(const unsigned char* p) { return core::bitCast<float>(loadU32(p)); }
+float loadF32(const unsigned char* p) { return std::bit_cast<float>(loadU32(p)); }
 void storeU32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
 }
-void storeF32(unsigned char* p, float v) { storeU32(p, core::bitCast<uint32_t>(v)); }
+void storeF32(unsigned char* p, float v) { storeU32(p, std::bit_cast<uint32_t>(v)); }
 
 std::string range(uint64_t lo, uint64_t hi) { return " out of range (" + std::to_string(lo) + "-" + std::to_string(hi) + ")"; }
 

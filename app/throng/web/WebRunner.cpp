@@ -58,6 +58,11 @@ struct WebRun {
         window->refreshSize();
         pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
         engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
+        // CSS pixels are 1/96 inch; the device pixel ratio says how many drawn pixels each holds.
+        if (window->width() > 0) {
+            engine::render::Screen::setDpi(96.0f * static_cast<float>(window->drawableWidth()) /
+                                           static_cast<float>(window->width()));
+        }
         PageProbe::setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
     }
 
@@ -126,9 +131,14 @@ struct WebRun {
 
 }  // namespace
 
-int runWindow(const Options& o) {
+int runWindow(const Options& o, game::ReplayRecorder* recorder) {
     if (o.headless) {
         std::cerr << "throng: pictures of headless runs (--screenshot) are made by the desktop build\n";
+        return 1;
+    }
+    // The page's loop outlives main(), and the recorder is main()'s.
+    if (recorder) {
+        std::cerr << "throng: recording a replay of a windowed run is done by the desktop build\n";
         return 1;
     }
     auto* run = new WebRun();  // lives as long as the page

@@ -6,6 +6,7 @@ set(_out ${CMAKE_BINARY_DIR}/web)
 set(_web_platform ${CMAKE_SOURCE_DIR}/engine/platform/web)
 file(MAKE_DIRECTORY ${_out})
 
+# SDL's audio resumes its context on the first gesture through autoResumeAudioContext.
 # The font, cut to the characters the game's texts use (plus Latin-1), is most of the data.
 find_program(THRONG_PYFTSUBSET pyftsubset REQUIRED)
 set(_font_src /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
@@ -34,17 +35,19 @@ set_target_properties(throng PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_out} SUFFIX 
   LINK_DEPENDS "${_web_platform}/page.js;${_asset_files};${_font_dir}/DejaVuSans-Bold.ttf")
 target_link_options(throng PRIVATE ${_common_link}
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
-  --pre-js ${_web_platform}/page.js
-  --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets
-  --preload-file ${_font_dir}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf)
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_platform}/library_funcs.json"
+  "SHELL:--pre-js ${_web_platform}/page.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${_font_dir}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
 throng_warnings(throng)
 add_custom_command(TARGET throng POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_web_platform}/index.html ${_out}/index.html)
 
 add_executable(throng-node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(throng-node PRIVATE throng_app)
-set_target_properties(throng-node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_out} SUFFIX ".js")
+set_target_properties(throng-node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_out} SUFFIX ".js"
+  LINK_DEPENDS ${_web_platform}/node.js)
 target_link_options(throng-node PRIVATE ${_common_link} -sENVIRONMENT=node -sNODERAWFS=1
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+  "SHELL:--pre-js ${_web_platform}/node.js"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_platform}/library_funcs.json")
 throng_warnings(throng-node)
