@@ -79,7 +79,8 @@ async function drag(page, from, to, steps = 20, stepMs = 30) {
   };
 }
 
-// Past the tap-to-start cover and the start-up dialog, into the menu of the game scene.
+// Past the tap-to-start cover, the start-up dialog and the promotion dialog over the menu,
+// into the menu of the game scene.
 async function toMenu(page) {
   const vp = page.viewportSize();
   await tap(page, vp.width / 2, vp.height / 2);
@@ -88,16 +89,43 @@ async function toMenu(page) {
     const s = window.throngProbe("state");
     return s.scene === "Game" || window.throngProbe("button Close");
   });
-  const s = await probe(page, "state");
-  if (s.scene !== "Game") {
+  if ((await probe(page, "state")).scene !== "Game") {
     await tapButton(page, "Close");
     await waitFor(page, "the game scene", () => window.throngProbe("state").scene === "Game");
   }
+  await waitFor(page, "the play button", () => window.throngProbe("button Play"));
+  await closeDialogs(page, 1500);
+}
+
+// Closes every dialog (its X) that shows up over the menu within `ms`.
+async function closeDialogs(page, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (await probe(page, "button Close")) {
+      await tapButton(page, "Close");
+      await sleep(300);
+    } else {
+      await sleep(100);
+    }
+  }
+}
+
+// Taps a button until `done` holds (a dialog may open over it meanwhile and take the tap).
+async function tapUntil(page, name, what, done, arg) {
+  for (let attempt = 0; attempt < 4; ++attempt) {
+    await tapButton(page, name);
+    try {
+      await page.waitForFunction(done, arg, { timeout: 2000, polling: 100 });
+      return;
+    } catch (e) {
+      await closeDialogs(page, 500);
+    }
+  }
+  throw new Error(`tapping ${name} did not ${what}`);
 }
 
 async function playMatch(page) {
-  await tapButton(page, "Play");
-  await waitFor(page, "the match to start", () => window.throngProbe("state").state === "Running", undefined, 20000);
+  await tapUntil(page, "Play", "start the match", () => window.throngProbe("state").state === "Running");
 }
 
 async function turnLeader(page) {
@@ -137,8 +165,8 @@ try {
     figures.desktop = { ...load };
     await toMenu(page);
     const skinBefore = (await probe(page, "state")).skin;
-    await tapButton(page, "Skin Right");
-    await waitFor(page, "the skin to change", (was) => window.throngProbe("state").skin !== was, skinBefore, 5000);
+    await tapUntil(page, "Skin Right", "change the skin", (was) => window.throngProbe("state").skin !== was,
+                   skinBefore);
     const skin = (await probe(page, "state")).skin;
     await playMatch(page);
     figures.desktop.turn = await turnLeader(page);
