@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/ecs/EcsWorld.h"
 #include "engine/input/Input.h"
+#include "engine/services/ServicePaths.h"
 #include "game/registry/GameRegistry.h"
 
 using namespace game;
@@ -55,6 +56,7 @@ bool bootstrap(const Options& o, std::string& error) {
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::services::ServicePaths::setAssetsDirectory(o.assetsDir);  // the services read --assets too
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
     game::installEngineSystems(engine, o.width, o.height);
@@ -70,6 +72,7 @@ bool bootstrap(const Options& o, std::string& error) {
 
 void shutdown() {
     Engine::reset();
+    engine::services::ServicePaths::setAssetsDirectory("");
     Debug::closeFile();
 }
 

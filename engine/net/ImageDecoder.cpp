@@ -20,6 +20,16 @@ bool pngSize(std::span<const uint8_t> b, int64_t& w, int64_t& h) {
     return true;
 }
 
+bool isPng(std::span<const uint8_t> b) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+bool isJpeg(std::span<const uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+// The bit depth a PNG header names (byte 24, in IHDR), or 0 when the header is cut short.
+int pngBitDepth(std::span<const uint8_t> b) { return b.size() >= 25 ? b[24] : 0; }
+
 std::string tooLarge(int64_t w, int64_t h, const ImageLimits& limits) {
     return "The picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, beyond the limit of " +
            std::to_string(limits.maxWidth) + "x" + std::to_string(limits.maxHeight) + ".";
@@ -46,6 +56,19 @@ ImageDecodeResult ImageDecoder::decode(std::span<const uint8_t> bytes, const Ima
     }
     if (bytes.size() > limits.maxBytes || bytes.size() > static_cast<size_t>(INT_MAX)) {
         r.error = "The picture is larger than " + std::to_string(limits.maxBytes) + " bytes.";
+        return r;
+    }
+    // Only PNG and JPEG reach the decoder, and only with 8 bits (or fewer) per channel: the
+    // other formats and depths the library knows are not used by the game, and some of its
+    // readers for them trust their input.
+    bool png = isPng(bytes);
+    if (!png && !isJpeg(bytes)) {
+        r.error = "The data is not a PNG or JPEG picture.";
+        return r;
+    }
+    if ((png && pngBitDepth(bytes) > 8) ||
+        stbi_is_16_bit_from_memory(bytes.data(), static_cast<int>(bytes.size())) != 0) {
+        r.error = "The picture has 16 bits per channel; only pictures of 8 bits per channel are shown.";
         return r;
     }
     int64_t pw = 0, ph = 0;
