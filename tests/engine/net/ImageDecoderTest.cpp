@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,6 +132,48 @@ TEST(ImageDecoderTest, OtherFormatsAndDepthsAreRefusedBeforeDecoding) {
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
     EXPECT_EQ(jpeg.image.width, 8);
     EXPECT_EQ(jpeg.image.height, 4);
+}
+
+// PNG chunk of the given type, with a valid checksum.
+std::string chunk(const char* type, const std::string& data) {
+    std::string c;
+    auto be32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i) c += static_cast<char>((v >> (i * 8)) & 0xff);
+    };
+    be32(static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    c += body;
+    be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return c;
+}
+
+// Pictures of a few bytes that would make the decoder reserve far more memory than their size
+// needs: a chunk claiming 2 GB (found by fuzzing) and pixel data that unpacks to 8 MB for a
+// 16x16 picture.
+TEST(ImageDecoderTest, PngsWhoseDataOutgrowsTheirSizeAreRefused) {
+    std::string ihdr("\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 13);
+    std::string sig("\x89PNG\r\n\x1a\n", 8);
+    std::string claims2gb = sig + chunk("IHDR", ihdr) + std::string("\x7e\xff\xff\xffIDAT", 8) + "xx";
+    std::string zeros(8u << 20, '\0');
+    std::vector<Bytef> packed(compressBound(static_cast<uLong>(zeros.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uLong>(zeros.size()), 9), Z_OK);
+    std::string bomb = sig + chunk("IHDR", ihdr) +
+                       chunk("IDAT", std::string(reinterpret_cast<char*>(packed.data()), packedSize)) + chunk("IEND", "");
+    ASSERT_LT(bomb.size(), 20000u);
+    for (const std::string& c : {claims2gb, bomb}) {
+        ImageDecodeResult r = ImageDecoder::decode(bytes(c));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind("The picture is damaged", 0), 0u) << r.error;
+    }
+    // The same header with the right amount of data decodes.
+    std::string rows(16 * (1 + 16 * 4), '\0');
+    packedSize = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 9), Z_OK);
+    std::string good = sig + chunk("IHDR", ihdr) +
+                       chunk("IDAT", std::string(reinterpret_cast<char*>(packed.data()), packedSize)) + chunk("IEND", "");
+    ImageDecodeResult r = ImageDecoder::decode(bytes(good));
+    EXPECT_TRUE(r.ok) << r.error;
 }
 
 TEST(ImageDecoderTest, GetImageDecodesOnTheWorker) {
