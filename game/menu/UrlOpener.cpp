@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/core/Log.h"
+#include "engine/core/Reset.h"
 #include "engine/services/ServicesSystem.h"
 
 namespace game {
@@ -14,6 +15,7 @@ std::vector<std::string>& recorded() {
     static std::vector<std::string> r;
     return r;
 }
+[[maybe_unused]] const bool kReset = engine::core::registerReset([] { recorded().clear(); });
 }  // namespace
 
 bool UrlOpener::acceptable(std::string_view url) {
