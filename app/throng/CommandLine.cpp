@@ -25,6 +25,7 @@ std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
            "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
+           "              [--threads N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
            "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
@@ -33,10 +34,20 @@ std::string usage() {
            "  --frames N    number of frames to run\n"
            "  --screenshot  write what the window shows after the last frame\n"
            "  --log FILE    also write the log to FILE\n"
-           "  --prefs DIR   folder of the saved settings\n"
+           "  --prefs DIR   folder of the saved settings (default: ~/.config/throng)\n"
+           "  --scene NAME  scene to start in, by name in assets/scenes (default: the first of\n"
+           "                assets/config/build.json, the start-up splash; Game skips it)\n"
+           "  --assets DIR  folder of the game's data: scenes, config, adverts (default: assets)\n"
+           "  --width PIXELS, --height PIXELS\n"
+           "                window size, or picture size with --headless (default 1280x720)\n"
            "  --hash-every N  headless: add the match state hash of every Nth frame to the summary\n"
            "  --record FILE   write a replay of the run to FILE\n"
-           "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n";
+           "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n"
+           "  --verbose     show every log line on the terminal (default: warnings and errors;\n"
+           "                --log FILE always gets every line)\n"
+           "  --threads N   worker threads of the frame (default: one per core; the match is the same\n"
+           "                on any number)\n"
+           "  --help        show this text\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -63,6 +74,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             long long n = 0;
             if (!value(v) || !parseInt(v, n) || n < 1 || n > 1000000) return fail("--matches needs a whole number from 1 to 1000000");
             o.matches = static_cast<int>(n);
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {
@@ -91,6 +104,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (a == "--scene") {
             if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+        } else if (a == "--threads") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 256) return fail("--threads needs a whole number from 1 to 256");
+            o.threads = static_cast<int>(n);
         } else if (a == "--assets") {
             if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
         } else if (a == "--hash-every") {

@@ -70,7 +70,15 @@ void GX_GameManager::validateScene() {
 void GX_GameManager::update() {
     using engine::input::Input;
     using engine::input::Key;
-    if ((Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) && !isGameStarted) StartGame();
+    // Only while idle: a running match is never started twice, and an ended one restarts
+    // through its end screen.
+    if (!(Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) || isGameStarted || isGameEnded) return;
+    if (startKeyRoute) {
+        auto route = startKeyRoute;  // the route may replace itself
+        route();
+    } else {
+        StartGame();
+    }
 }
 
 void GX_GameManager::StartGame() {

@@ -6,6 +6,7 @@
 // below it.
 
 #include <memory>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -37,6 +38,10 @@ public:
     static inline bool& isGameStarted = MatchState::isGameStarted;
     engine::core::Ref<engine::render::Material> fillMaterial;
     std::vector<engine::core::Ref<engine::core::GameObject>> objList;
+    // What the start key (Space, up arrow) does while the match is idle: the scene's menu sets
+    // its play button's path here, so the key hides the menu as PLAY does; without a menu the
+    // key calls StartGame.
+    std::function<void()> startKeyRoute;
 
     // Live standings.
     float lastTimeCheckAllDead = 0;
