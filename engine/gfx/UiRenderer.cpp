@@ -157,8 +157,17 @@ void UiRenderer::collectRoots(engine::core::Scene& scene) {
     for (auto& [order, go] : canvases) canvasRoots_.emplace_back(go);
 }
 
+float UiRenderer::relativeLuminance(const Vec4& c) {
+    auto lin = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
 void UiRenderer::build(engine::core::Scene& scene, int w, int h) {
     batch_.clear();
+    texts_.clear();
     batch_.setTexture(0);
     collectRoots(scene);
     (void)w;
@@ -243,29 +252,46 @@ void UiRenderer::drawElement(GameObject& go) {
         if (gen != fonts_.generation()) fonts_.layout(text->text, size, bw, bh, ha, va, glyphs_);
         batch_.setTexture(0);
         const float ox = p.x0 * scale, oy = p.y0 * scale;
-        float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-        if (lum > 0.45f) {
-            // A soft drop shadow keeps light text readable over the bright city.
-            float d = std::max(1.0f, static_cast<float>(size) * 0.06f);
-            uint32_t sc = UiBatch::pack(Vec4(0.05f, 0.07f, 0.16f, 0.38f * c.a));
+        // The outline: eight offset copies in whichever of near-black or near-white stands
+        // further from the text's own luminance (at least 4.5:1 for any text colour).
+        // Mid tones sit where neither outline reaches 4.5:1 once anti-aliased; such a text is
+        // drawn a little lighter (or darker) in its own hue.
+        const bool lightText = relativeLuminance(c) > 0.18f;
+        for (int i = 0; i < 8; ++i) {
+            float l = relativeLuminance(c);
+            if (lightText ? l >= 0.3f : l <= 0.08f) break;
+            Vec3 towards = lightText ? Vec3(1.0f) : Vec3(0.0f);
+            c = Vec4(glm::mix(Vec3(c), towards, 0.18f), c.a);
+        }
+        const float d = std::max(2.0f, static_cast<float>(size) * 0.09f);
+        const uint32_t oc = UiBatch::pack(lightText ? Vec4(0.03f, 0.035f, 0.06f, c.a) : Vec4(0.96f, 0.96f, 0.95f, c.a));
+        const float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
+        static constexpr float kRing[8][2] = {{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}};
+        for (const auto& o : kRing) {
             for (const PlacedGlyph& g : glyphs_) {
-                float x = ox + g.x + d * 0.6f, y = oy + g.y - d;
+                float x = ox + g.x + o[0] * d, y = oy + g.y + o[1] * d;
                 const AtlasRect& r = g.glyph.rect;
-                float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
                 batch_.quad(f, x + g.glyph.x0, y + g.glyph.y0, x + g.glyph.x1, y + g.glyph.y1,
                             static_cast<float>(r.x) * iw, static_cast<float>(r.y + r.height) * ih,
-                            static_cast<float>(r.x + r.width) * iw, static_cast<float>(r.y) * ih, sc);
+                            static_cast<float>(r.x + r.width) * iw, static_cast<float>(r.y) * ih, oc);
             }
         }
+        TextPlacement placed{Vec2(1e30f), Vec2(-1e30f), c};
         uint32_t tc = UiBatch::pack(c);
         for (const PlacedGlyph& g : glyphs_) {
             float x = ox + g.x, y = oy + g.y;
             const AtlasRect& r = g.glyph.rect;
-            float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
             batch_.quad(f, x + g.glyph.x0, y + g.glyph.y0, x + g.glyph.x1, y + g.glyph.y1, static_cast<float>(r.x) * iw,
                         static_cast<float>(r.y + r.height) * ih, static_cast<float>(r.x + r.width) * iw,
                         static_cast<float>(r.y) * ih, tc);
+            for (Vec2 corner : {Vec2(x + g.glyph.x0, y + g.glyph.y0), Vec2(x + g.glyph.x1, y + g.glyph.y1),
+                                Vec2(x + g.glyph.x0, y + g.glyph.y1), Vec2(x + g.glyph.x1, y + g.glyph.y0)}) {
+                Vec2 s = f.apply(corner);
+                placed.min = glm::min(placed.min, s);
+                placed.max = glm::max(placed.max, s);
+            }
         }
+        if (!glyphs_.empty()) texts_.push_back(placed);
     }
 }
 

@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvas  # noqa: E402  (the game scene's screens)
+import dressing  # noqa: E402  (surface detail and street props)
 import services_scene  # noqa: E402  (adverts, promotion dialog, start-up scene)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -125,13 +126,16 @@ def materials():
             {"id": "mat_crown", "type": "Material", "name": "Crown", "color": [1.0, 0.84, 0.0, 1]}]
     for i, (name, col) in enumerate(GROUPS):
         mats.append({"id": "mat_group%d" % i, "type": "Material", "name": name, "color": col})
-    return mats
+    return dressing.dress_materials(mats, STREET, BLOCK, BLOCK - 2.0, street_centres()[0])
 
 
 def character_parts(prefix, anim_id):
     """Renderer, animator and animation driver shared by every character."""
+    renderer = {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"}
+    if prefix in ("l", "p"):
+        renderer["character"] = "leader"   # drawn larger, with a rim in the group's colour
     return [
-        {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"},
+        renderer,
         {"type": "Animator"},
         {"type": "GX_AnimationController", "thisAnimator": "#" + anim_id},
     ]
@@ -298,7 +302,8 @@ def game_scene():
         "name": "Game",
         "assets": materials(),
         "templates": [follower_template(), leader_template()],
-        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + screens(),
+        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + screens()
+        + dressing.street_props(random.Random(11), block_centres(), BLOCK - 2.0),
     }
 
 

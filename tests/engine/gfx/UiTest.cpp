@@ -152,16 +152,23 @@ TEST_F(UiTest, TextsBecomeGlyphQuadsInsideTheirRectangle) {
     t.color = Color{1, 1, 1, 1};
     t.fontSize = 48;
     const UiBatch& b = build();
-    // Five glyphs, each with its shadow under it.
-    ASSERT_EQ(b.vertices().size(), 10u * 4u);
+    // Five glyphs, each over an outline of eight offset copies, and the text's placement.
+    ASSERT_EQ(b.vertices().size(), 45u * 4u);
     Box all = boxOf(b.vertices(), 0, b.vertices().size());
     EXPECT_GT(all.x0, 440);
     EXPECT_LT(all.x1, 840);
     EXPECT_GT(all.y0, 320);
     EXPECT_LT(all.y1, 400);
     EXPECT_NEAR((all.x0 + all.x1) * 0.5f, 640, 6);
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_NEAR(ui.texts()[0].min.x, all.x0, 8);
+    EXPECT_NEAR(ui.texts()[0].max.y, all.y1, 8);
+    // Light text gets a dark outline, dark text a light one; the text itself stays on top.
+    auto outlineColour = [&] { return build().vertices().front().rgba; };
+    EXPECT_EQ(outlineColour() & 0xffu, UiBatch::pack(Vec4(0.03f, 0.035f, 0.06f, 1)) & 0xffu);
+    EXPECT_EQ(b.vertices().back().rgba, UiBatch::pack(Vec4(1, 1, 1, 1)));
     t.color = Color{0.1f, 0.1f, 0.1f, 1};
-    EXPECT_EQ(build().vertices().size(), 5u * 4u);  // dark text needs no shadow
+    EXPECT_GT(outlineColour() & 0xffu, 200u);
     t.setEnabled(false);
     EXPECT_TRUE(build().vertices().empty());
 }
