@@ -395,7 +395,7 @@ void main() {
     highp vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
     vec3 c = mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.6, dir.y));
-    c = mix(c, uSkyHorizon * vec3(0.9, 0.9, 0.88), smoothstep(0.0, -0.25, dir.y));
+    c = mix(c, uSkyHorizon * vec3(0.9, 0.9, 0.88), 1.0 - smoothstep(-0.25, 0.0, dir.y));
     float s = max(dot(dir, uSunDir), 0.0);
     c += uSunColor * (0.3 * pow(s, 10.0) + 0.6 * smoothstep(0.9993, 0.9997, s));
     oColor = vec4(min(c, vec3(0.97)), 1.0);
