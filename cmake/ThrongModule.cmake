@@ -1,7 +1,8 @@
 # One static library per engine module and per game subsystem. Each module names the
-# modules it builds on; the layering check below turns an include of anything else into
-# a build error, so engine code can never reach into game code and a game subsystem can
-# only use the subsystems it is declared to build on.
+# modules it builds on; the layering check below turns an include of any other module (one
+# reached only through a named module included) and a cycle among the named modules into a
+# build error, so engine code can never reach into game code and a game subsystem can only
+# use the subsystems it is declared to build on.
 
 set_property(GLOBAL PROPERTY THRONG_MODULES "")
 
@@ -21,8 +22,6 @@ function(throng_module target)
     add_library(${target} STATIC ${_src} ${_hdr})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${M_DEPS} ${M_LIBS})
-    # The in-match game libraries link both ways; repeat the cycle enough for the linker.
-    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
     throng_warnings(${target})
   else()
     # Headers only.
@@ -35,7 +34,8 @@ function(throng_module target)
 endfunction()
 
 # The check runs as part of every build (target ALL): it reads each module's sources and
-# fails when a file includes a header of a module that is not among its dependencies.
+# fails when a file includes a header of a module that is not among its direct dependencies,
+# or when the declared dependencies form a cycle (cmake/CheckLayering.cmake).
 function(throng_layering_check)
   get_property(_mods GLOBAL PROPERTY THRONG_MODULES)
   set(_modfile "${CMAKE_BINARY_DIR}/layering.txt")

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
@@ -47,14 +48,19 @@ bool readBuildList(const std::string& assets, std::vector<std::string>& out, std
 
 }  // namespace
 
-bool bootstrap(const Options& o, std::string& error) {
+bool bootstrap(const Options& o, std::string& error) { return bootstrap(o, error, nullptr); }
+
+bool bootstrap(const Options& o, std::string& error, const std::function<void(Engine&)>& prepare) {
     Engine::reset();
+    // The terminal shows warnings and errors; the log file and the in-memory log get every line.
+    Debug::setStderrLevel(o.verbose ? engine::core::LogLevel::Info : engine::core::LogLevel::Warning);
     if (!o.logFile.empty() && !Debug::openFile(o.logFile)) {
         error = o.logFile + ": cannot open the log file";
         return false;
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::core::Parallel::setThreads(o.threads);
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
     game::installEngineSystems(engine, o.width, o.height);
@@ -64,6 +70,7 @@ bool bootstrap(const Options& o, std::string& error) {
     if (!readBuildList(o.assetsDir, scenes, error)) return false;
     engine.setSceneDirectory(o.assetsDir + "/scenes");
     engine.setBuildList(scenes);
+    if (prepare) prepare(engine);
     std::string first = o.scene.empty() ? scenes.front() : o.scene;
     return engine.loadSceneNow(first, error);
 }

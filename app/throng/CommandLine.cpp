@@ -24,15 +24,30 @@ bool parseInt(const std::string& s, long long& out) {
 std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
-           "              [--assets DIR] [--width PIXELS] [--height PIXELS]\n"
+           "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
+           "              [--threads N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
+           "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
            "  --seed N      seed of the random generator (default 1)\n"
            "  --duration S  simulated seconds to run (headless default: until the match is over)\n"
            "  --frames N    number of frames to run\n"
            "  --screenshot  write what the window shows after the last frame\n"
            "  --log FILE    also write the log to FILE\n"
-           "  --prefs DIR   folder of the saved settings\n";
+           "  --prefs DIR   folder of the saved settings (default: ~/.config/throng)\n"
+           "  --scene NAME  scene to start in, by name in assets/scenes (default: the first of\n"
+           "                assets/config/build.json, the start-up splash; Game skips it)\n"
+           "  --assets DIR  folder of the game's data: scenes, config, adverts (default: assets)\n"
+           "  --width PIXELS, --height PIXELS\n"
+           "                window size, or picture size with --headless (default 1280x720)\n"
+           "  --hash-every N  headless: add the match state hash of every Nth frame to the summary\n"
+           "  --record FILE   write a replay of the run to FILE\n"
+           "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n"
+           "  --verbose     show every log line on the terminal (default: warnings and errors;\n"
+           "                --log FILE always gets every line)\n"
+           "  --threads N   worker threads of the frame (default: one per core; the match is the same\n"
+           "                on any number)\n"
+           "  --help        show this text\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -55,6 +70,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--matches") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 1000000) return fail("--matches needs a whole number from 1 to 1000000");
+            o.matches = static_cast<int>(n);
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {
@@ -83,12 +104,26 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (a == "--scene") {
             if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+        } else if (a == "--threads") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 256) return fail("--threads needs a whole number from 1 to 256");
+            o.threads = static_cast<int>(n);
         } else if (a == "--assets") {
             if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
+        } else if (a == "--hash-every") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n <= 0 || n > 100000000) return fail("--hash-every needs a whole number of frames above 0");
+            o.hashEvery = static_cast<int>(n);
+        } else if (a == "--record") {
+            if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file name");
+        } else if (a == "--replay") {
+            if (!value(o.replayFile) || o.replayFile.empty()) return fail("--replay needs a file name");
         } else {
             return fail("unknown option " + a);
         }
     }
+    if (!o.replayFile.empty() && !o.recordFile.empty()) return fail("--replay and --record cannot be used together");
+    if (!o.replayFile.empty() && o.autoplay) return fail("--replay plays the recorded inputs; leave out --autoplay");
     r.ok = true;
     return r;
 }

@@ -11,6 +11,7 @@ namespace throng {
 struct Options {
     bool headless = false;
     bool autoplay = false;
+    int matches = 2;  // with autoplay: matches the bot plays before the run ends
     uint64_t seed = 1;
     std::optional<double> duration;  // simulated seconds
     std::optional<int> frames;
@@ -21,7 +22,13 @@ struct Options {
     std::string assetsDir = "assets";
     int width = 1280;
     int height = 720;
+    int threads = 0;  // worker threads of the frame's parallel passes; 0: one per core
     bool help = false;
+    bool verbose = false;  // every log line on the terminal, not only warnings and errors
+    int hashEvery = 0;       // headless: the match state hash every N frames into the summary
+    std::string recordFile;  // --record: write a replay of the run
+    std::string replayFile;  // --replay: play a recorded run back
+
 };
 
 struct ParseResult {

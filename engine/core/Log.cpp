@@ -9,6 +9,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     bool toStderr = true;
+    LogLevel stderrLevel = LogLevel::Info;
     std::FILE* file = nullptr;
     std::deque<LogLine> memory;
     size_t memoryLimit = 100000;
@@ -36,7 +37,7 @@ void Debug::logError(std::string_view text) { write(LogLevel::Error, text); }
 void Debug::write(LogLevel level, std::string_view text) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) {
+    if (s.toStderr && static_cast<int>(level) >= static_cast<int>(s.stderrLevel)) {
         std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
     }
     if (s.file) {
@@ -50,6 +51,16 @@ void Debug::write(LogLevel level, std::string_view text) {
 void Debug::setStderr(bool on) {
     std::lock_guard lock(state().mutex);
     state().toStderr = on;
+}
+
+void Debug::setStderrLevel(LogLevel lowest) {
+    std::lock_guard lock(state().mutex);
+    state().stderrLevel = lowest;
+}
+
+LogLevel Debug::stderrLevel() {
+    std::lock_guard lock(state().mutex);
+    return state().stderrLevel;
 }
 
 bool Debug::openFile(const std::string& path) {

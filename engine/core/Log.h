@@ -1,6 +1,8 @@
 #pragma once
 // The debug log: one line per call, written to every sink (stderr, a file when asked,
-// and an in-memory sink that tests read to check exact lines).
+// and an in-memory sink that tests read to check exact lines). The file and the memory sink
+// take every line; stderr takes lines from its own level up (Info by default; the game's
+// executable shows warnings and errors only, unless --verbose).
 
 #include <mutex>
 #include <string>
@@ -25,6 +27,9 @@ public:
 
     // Sinks. stderr is on by default; the file sink appends; the memory sink keeps every line.
     static void setStderr(bool on);
+    // Lowest level that reaches stderr.
+    static void setStderrLevel(LogLevel lowest);
+    static LogLevel stderrLevel();
     static bool openFile(const std::string& path);  // false (and a line on stderr) if it cannot be opened
     static void closeFile();
 

@@ -38,6 +38,7 @@ bool Screenshot::writeTexts(const std::string& path, int height, const std::vect
                             std::string& error) {
     std::ofstream out(path);
     for (const TextPlacement& t : texts) {
+        if (t.covered) continue;
         out << t.min.x << ' ' << static_cast<float>(height) - t.max.y << ' ' << t.max.x << ' '
             << static_cast<float>(height) - t.min.y << ' ' << t.color.r << ' ' << t.color.g << ' ' << t.color.b << ' '
             << t.color.a << '\n';

@@ -16,7 +16,7 @@ public:
     // False with a one-line error naming the file when it cannot be written.
     static bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
                          std::string& error);
-    // The texts of the same frame, one a line: "x0 y0 x1 y1 r g b a", pixels of a picture
+    // The uncovered texts of the same frame, one a line: "x0 y0 x1 y1 r g b a", pixels of a picture
     // `height` tall with rows from the top, colour 0..1. For the picture check.
     static bool writeTexts(const std::string& path, int height, const std::vector<TextPlacement>& texts,
                            std::string& error);

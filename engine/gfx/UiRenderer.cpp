@@ -168,6 +168,7 @@ float UiRenderer::relativeLuminance(const Vec4& c) {
 void UiRenderer::build(engine::core::Scene& scene, int w, int h) {
     batch_.clear();
     texts_.clear();
+    covers_.clear();
     batch_.setTexture(0);
     collectRoots(scene);
     (void)w;
@@ -181,6 +182,15 @@ void UiRenderer::build(engine::core::Scene& scene, int w, int h) {
         auto* canvas = go->getComponent<engine::ui::Canvas>();
         if (canvas && !canvas->enabled()) continue;
         drawTree(*go);
+    }
+    // A text is covered when a picture drawn after it hides a third of its box or more.
+    for (const Cover& c : covers_) {
+        for (size_t i = 0; i < c.textsBefore; ++i) {
+            TextPlacement& t = texts_[i];
+            Vec2 lo = glm::max(t.min, c.min), hi = glm::min(t.max, c.max);
+            Vec2 overlap = glm::max(hi - lo, Vec2(0.0f)), size = glm::max(t.max - t.min, Vec2(1e-3f));
+            if (overlap.x * overlap.y * 3.0f >= size.x * size.y) t.covered = true;
+        }
     }
 }
 
@@ -200,6 +210,16 @@ void UiRenderer::drawElement(GameObject& go) {
     const auto* text = go.getComponent<engine::ui::Text>();
     if (!(image && image->enabled()) && !(raw && raw->enabled()) && !(text && text->enabled())) return;
     Placement p = placementOf(go, pressed);
+    auto covering = [&](const Vec4& c) {
+        if (c.a < 0.25f || texts_.empty()) return;
+        Cover cover{Vec2(1e30f), Vec2(-1e30f), texts_.size()};
+        for (Vec2 corner : {Vec2(p.x0, p.y0), Vec2(p.x1, p.y1), Vec2(p.x0, p.y1), Vec2(p.x1, p.y0)}) {
+            Vec2 s = p.frame.apply(corner);
+            cover.min = glm::min(cover.min, s);
+            cover.max = glm::max(cover.max, s);
+        }
+        covers_.push_back(cover);
+    };
     Vec4 shade(1.0f);
     if (pressed) shade = Vec4(0.8f, 0.8f, 0.8f, 1.0f);
     if (button && !button->interactable) shade = Vec4(0.7f, 0.7f, 0.7f, 0.6f);
@@ -212,6 +232,7 @@ void UiRenderer::drawElement(GameObject& go) {
                                             "\"); drawing a plain rectangle");
         }
         Vec4 c = toVec(image->color) * shade;
+        covering(c);
         if (c.a > 0.001f) {
             batch_.setTexture(0);
             batch_.image(p.frame, p.x0, p.y0, p.x1, p.y1, s.rect, atlas_.width(), atlas_.height(), s.border,
@@ -220,6 +241,7 @@ void UiRenderer::drawElement(GameObject& go) {
     }
     if (raw && raw->enabled()) {
         Vec4 c = toVec(raw->color) * shade;
+        covering(c);
         if (c.a > 0.001f) {
             unsigned tex = textureFor(*raw);
             if (tex) {
@@ -276,7 +298,7 @@ void UiRenderer::drawElement(GameObject& go) {
                             static_cast<float>(r.x + r.width) * iw, static_cast<float>(r.y) * ih, oc);
             }
         }
-        TextPlacement placed{Vec2(1e30f), Vec2(-1e30f), c};
+        TextPlacement placed{Vec2(1e30f), Vec2(-1e30f), c, false};
         uint32_t tc = UiBatch::pack(c);
         for (const PlacedGlyph& g : glyphs_) {
             float x = ox + g.x, y = oy + g.y;

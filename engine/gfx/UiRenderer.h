@@ -34,10 +34,12 @@ struct Texture;
 
 namespace engine::gfx {
 
-// Where a text was drawn in the last build, in screen pixels (y up), and its colour.
+// Where a text was drawn in the last build, in screen pixels (y up), its colour, and whether
+// a picture drawn later (a panel, an overlay) hides much of it.
 struct TextPlacement {
     engine::core::Vec2 min, max;
     engine::core::Vec4 color;
+    bool covered = false;
 };
 
 class UiRenderer {
@@ -76,6 +78,11 @@ private:
     UiBatch batch_;
     std::vector<PlacedGlyph> glyphs_;
     std::vector<TextPlacement> texts_;
+    struct Cover {
+        engine::core::Vec2 min, max;
+        size_t textsBefore;
+    };
+    std::vector<Cover> covers_;
     std::vector<engine::core::Ref<engine::core::GameObject>> canvasRoots_;
     std::vector<engine::core::Ref<engine::core::GameObject>> looseRoots_;
     std::vector<engine::core::Transform*> walk_;

@@ -20,12 +20,18 @@ struct State {
     std::array<bool, static_cast<size_t>(Key::Count)> down{};
     std::array<bool, static_cast<size_t>(Key::Count)> up{};
     std::vector<Touch> touches;
+    std::vector<PointerEvent> pointerEvents;
     std::vector<Event> queue;
 };
 
 State& st() {
     static State s;
     return s;
+}
+
+Input::FeedTap& feedTap() {
+    static Input::FeedTap t;
+    return t;
 }
 
 size_t idx(Key k) { return static_cast<size_t>(k); }
@@ -48,13 +54,25 @@ Touch Input::getTouch(int index) {
     return st().touches[static_cast<size_t>(index)];
 }
 const std::vector<Touch>& Input::touches() { return st().touches; }
+const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
 
-void Input::keyDown(Key k) { st().queue.push_back({EventKind::KeyDown, k}); }
-void Input::keyUp(Key k) { st().queue.push_back({EventKind::KeyUp, k}); }
-void Input::touchDown(int f, Vec2 p) { st().queue.push_back({EventKind::TouchDown, Key::Space, f, p}); }
-void Input::touchMove(int f, Vec2 p) { st().queue.push_back({EventKind::TouchMove, Key::Space, f, p}); }
-void Input::touchUp(int f, Vec2 p) { st().queue.push_back({EventKind::TouchUp, Key::Space, f, p}); }
-void Input::cancelAllTouches() { st().queue.push_back({EventKind::Cancel}); }
+void Input::keyDown(Key k) { feed({FedEvent::Kind::KeyDown, k}); }
+void Input::keyUp(Key k) { feed({FedEvent::Kind::KeyUp, k}); }
+void Input::touchDown(int f, Vec2 p) { feed({FedEvent::Kind::TouchDown, Key::Space, f, p}); }
+void Input::touchMove(int f, Vec2 p) { feed({FedEvent::Kind::TouchMove, Key::Space, f, p}); }
+void Input::touchUp(int f, Vec2 p) { feed({FedEvent::Kind::TouchUp, Key::Space, f, p}); }
+void Input::cancelAllTouches() { feed({FedEvent::Kind::CancelTouches}); }
+
+void Input::setFeedTap(FeedTap t) { feedTap() = std::move(t); }
+
+void Input::feed(const FedEvent& e) {
+    if (const FeedTap& t = feedTap(); t && !t(e)) return;
+    static constexpr EventKind kinds[] = {EventKind::KeyDown,   EventKind::KeyUp,   EventKind::TouchDown,
+                                          EventKind::TouchMove, EventKind::TouchUp, EventKind::Cancel};
+    auto kind = static_cast<size_t>(e.kind);
+    if (kind >= std::size(kinds)) return;
+    st().queue.push_back({kinds[kind], e.key, e.fingerId, e.position});
+}
 
 void Input::reset() { st() = State{}; }
 
@@ -62,6 +80,7 @@ void Input::beginFrame() {
     State& s = st();
     s.down.fill(false);
     s.up.fill(false);
+    s.pointerEvents.clear();
     // Touches that ended last frame are gone; the rest start as stationary.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
                                    [](const Touch& t) {
@@ -85,6 +104,7 @@ void Input::beginFrame() {
                 s.held[idx(e.key)] = false;
                 break;
             case EventKind::TouchDown:
+                s.pointerEvents.push_back({PointerEventKind::Down, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->position = e.position;
                 } else {
@@ -92,6 +112,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::TouchMove:
+                s.pointerEvents.push_back({PointerEventKind::Move, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->deltaPosition += e.position - t->position;
                     t->position = e.position;
@@ -99,6 +120,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::TouchUp:
+                s.pointerEvents.push_back({PointerEventKind::Up, e.finger, e.position});
                 if (Touch* t = findTouch(e.finger)) {
                     t->deltaPosition += e.position - t->position;
                     t->position = e.position;
@@ -106,6 +128,7 @@ void Input::beginFrame() {
                 }
                 break;
             case EventKind::Cancel:
+                s.pointerEvents.push_back({PointerEventKind::Cancel, -1, Vec2(0, 0)});
                 for (auto& t : s.touches) t.phase = TouchPhase::Canceled;
                 break;
         }

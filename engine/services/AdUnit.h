@@ -29,12 +29,15 @@ public:
 
     // Starts loading; ignored while loading or showing, and after destroy().
     void load(const AdRequest& request);
-    // Shows a loaded advert; false when it has not finished loading.
+    // Shows a loaded advert; false when it has not finished loading or the service declined it.
     bool show();
     void destroy();
 
     Signal<> loaded;
     Signal<const std::string&> failedToLoad;  // the service's message
+    // show() was declined although the advert had loaded (the network's frequency cap); the
+    // advert stays loaded. The message says why.
+    Signal<const std::string&> failedToShow;
     Signal<> opening;
     Signal<> closed;
     Signal<> leftApplication;
@@ -52,6 +55,7 @@ private:
     AdFormat format_;
     std::string unitId_;
     AdState state_ = AdState::Idle;
+    bool showDeclined_ = false;
 };
 
 }  // namespace engine::services

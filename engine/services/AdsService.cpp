@@ -1,5 +1,7 @@
 #include "engine/services/AdsService.h"
 
+#include <utility>
+
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -59,8 +61,9 @@ bool AdsService::show(AdUnit& unit) {
     if (!unit.isLoaded()) return false;
     auto u = shared(unit);
     if (!u) return false;
+    unit.showDeclined_ = false;
     onShow(u);
-    return true;
+    return !std::exchange(unit.showDeclined_, false);
 }
 
 void AdsService::destroy(AdUnit& unit) {
@@ -99,6 +102,12 @@ void AdsService::markClosed(AdUnit& unit) {
     if (unit.state_ != AdState::Showing) return;
     unit.state_ = AdState::Closed;
     unit.closed.emit();
+}
+
+void AdsService::markFailedToShow(AdUnit& unit, const std::string& message) {
+    if (unit.state_ != AdState::Loaded) return;
+    unit.showDeclined_ = true;
+    unit.failedToShow.emit(message);
 }
 
 void AdsService::markLeftApplication(AdUnit& unit) {

@@ -42,6 +42,8 @@ protected:
     static void markOpened(AdUnit& unit);  // rewarded video: started follows
     static void markRewarded(RewardedVideoAd& unit, const AdReward& reward);  // completed follows
     static void markClosed(AdUnit& unit);
+    // Called from onShow: the loaded advert is not shown (it stays loaded); show() returns false.
+    static void markFailedToShow(AdUnit& unit, const std::string& message);
     static void markLeftApplication(AdUnit& unit);
 
 private:

@@ -94,6 +94,10 @@ DesktopServices::DesktopServices(const ServiceConfig& config, Folders folders) :
         static_cast<float>(std::clamp(ads.getNumber("rewardDelaySeconds", hs.rewardDelaySeconds), 0.0, 120.0));
     hs.reward.type = ads.getString("rewardType", hs.reward.type);
     hs.reward.amount = ads.getNumber("rewardAmount", hs.reward.amount);
+    ServiceConfig cap = ads.section("frequencyCap");
+    hs.cap.skipFirstMoments = static_cast<int>(std::clamp<int64_t>(cap.getInt("skipFirstMoments", hs.cap.skipFirstMoments), 0, 1000));
+    hs.cap.maxPerMoment = static_cast<int>(std::clamp<int64_t>(cap.getInt("maxPerMoment", hs.cap.maxPerMoment), 0, 1000));
+    hs.cap.momentSeconds = static_cast<float>(std::clamp(cap.getNumber("momentSeconds", hs.cap.momentSeconds), 0.0, 3600.0));
     houseAds_ = std::make_unique<HouseAdsService>(hs, browser_.get());
     videoAds_ = std::make_unique<HouseVideoAdsService>(*houseAds_);
 

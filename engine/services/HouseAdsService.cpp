@@ -113,6 +113,13 @@ void HouseAdsService::onShow(const std::shared_ptr<AdUnit>& unit) {
         markOpened(*unit);
         return;
     }
+    if (std::string why = capDecision(); !why.empty()) {
+        ++showsDeclined_;
+        core::Debug::log("House advert not shown: " + why);
+        markFailedToShow(*unit, why);
+        return;
+    }
+    ++shownThisMoment_;
     AdOverlayEntry e;
     e.format = unit->format();
     e.unitId = unit->unitId();
@@ -121,6 +128,25 @@ void HouseAdsService::onShow(const std::shared_ptr<AdUnit>& unit) {
     overlay_.push_back(std::move(e));
     overlayUnits_.push_back(unit);
     markOpened(*unit);
+}
+
+std::string HouseAdsService::capDecision() {
+    const AdFrequencyCap& cap = settings_.cap;
+    ++showRequests_;
+    if (moments_ == 0 || clock_ - momentStart_ > cap.momentSeconds) {
+        ++moments_;
+        momentStart_ = clock_;
+        shownThisMoment_ = 0;
+    }
+    if (moments_ <= cap.skipFirstMoments) {
+        return "frequency cap: no full-screen advert in the session's first " + std::to_string(cap.skipFirstMoments) +
+               (cap.skipFirstMoments == 1 ? " ad moment." : " ad moments.");
+    }
+    if (shownThisMoment_ >= cap.maxPerMoment) {
+        return "frequency cap: at most " + std::to_string(cap.maxPerMoment) + " full-screen advert" +
+               (cap.maxPerMoment == 1 ? "" : "s") + " per ad moment.";
+    }
+    return {};
 }
 
 void HouseAdsService::onDestroy(AdUnit& unit) {
@@ -136,6 +162,7 @@ void HouseAdsService::onDestroy(AdUnit& unit) {
 }
 
 void HouseAdsService::update(float dt) {
+    clock_ += std::max(0.0f, dt);
     // Loads that are due; a unit's handlers may start new loads, which wait for a later frame.
     std::vector<std::shared_ptr<AdUnit>> due;
     for (auto& p : pending_) p.remaining -= dt;

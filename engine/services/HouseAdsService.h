@@ -17,11 +17,22 @@ namespace engine::services {
 
 class UrlOpener;
 
+// The network's frequency caps for full-screen adverts (interstitials, rewarded videos). An
+// "ad moment" is a run of show requests that begin within `momentSeconds` of its first one
+// (the game asks for an interstitial and a rewarded video at once at a match end). Declined
+// shows fire the unit's failedToShow and leave it loaded, so nothing needs to load again.
+struct AdFrequencyCap {
+    int skipFirstMoments = 1;     // [Limits: >= 0] the session's first moments show nothing
+    int maxPerMoment = 1;         // [Limits: >= 0] full-screen adverts one moment may show
+    float momentSeconds = 10.0f;  // [Limits: >= 0]
+};
+
 struct HouseAdsSettings {
     std::string directory;           // folder of house.json and the pictures
     float loadDelaySeconds = 1.0f;   // [Limits: >= 0]
     float rewardDelaySeconds = 5.0f; // [Limits: >= 0] time on top before the reward
     AdReward reward{"coins", 1};
+    AdFrequencyCap cap;
     net::ImageLimits imageLimits{2048, 2048, 2048LL * 2048, 8u << 20};
 };
 
@@ -50,6 +61,10 @@ public:
     std::optional<HouseAdvert> banner() const;
     std::optional<AdPosition> bannerPosition() const;
 
+    // Full-screen show requests seen, and those the caps declined, this session.
+    int showRequests() const { return showRequests_; }
+    int showsDeclined() const { return showsDeclined_; }
+
     size_t advertCount() const { return catalogue_.size(); }
     const std::string& catalogueError() const { return catalogueError_; }
 
@@ -70,6 +85,8 @@ private:
     };
 
     void readCatalogue();
+    // Why the caps decline a full-screen show now (empty: it may show); counts the request.
+    std::string capDecision();
     bool picture(HouseAdvert& a, std::string& error);
 
     HouseAdsSettings settings_;
@@ -83,6 +100,12 @@ private:
     std::vector<AdOverlayEntry> overlay_;
     std::vector<std::weak_ptr<AdUnit>> overlayUnits_;  // in step with overlay_
     std::vector<std::pair<std::weak_ptr<BannerView>, size_t>> banners_;
+    double clock_ = 0;  // seconds of update() so far: the session's clock
+    int moments_ = 0;
+    double momentStart_ = 0;
+    int shownThisMoment_ = 0;
+    int showRequests_ = 0;
+    int showsDeclined_ = 0;
 };
 
 }  // namespace engine::services

@@ -18,7 +18,7 @@ using engine::core::GameObject;
 using engine::core::Ref;
 using engine::core::Vec2;
 using engine::input::Input;
-using engine::input::TouchPhase;
+using engine::input::PointerEventKind;
 
 namespace {
 
@@ -168,47 +168,74 @@ void EventSystem::onInput() {
         lastHeight_ = h;
         lastObjectCount_ = objects;
     }
-    for (const auto& t : Input::touches()) {
-        PointerState& s = state(t.fingerId);
-        PointerEventData e;
-        e.pointerId = t.fingerId;
-        e.position = t.position;
-        e.delta = t.deltaPosition;
-        if (t.phase == TouchPhase::Began) {
-            s = PointerState{};
-            s.id = t.fingerId;
-            s.pressPosition = s.lastPosition = t.position;
-            e.pressPosition = t.position;
-            GameObject* hit = raycast(t.position);
-            s.press = handlerFor(hit, pressTarget);
-            s.drag = handlerFor(hit, dragTarget);
-            if (GameObject* press = s.press.get()) {
-                if (auto* b = press->getComponent<Button>()) b->setPressed(true);
-                deliver<IPointerDownHandler>(press, EventTriggerType::PointerDown, e,
-                                             [&](IPointerDownHandler& h2) { h2.OnPointerDown(e); });
-            }
-            continue;
+    // Every fed event in order: a press and release inside one frame is a down, an up and a
+    // click; two taps in one frame are two clicks.
+    for (const engine::input::PointerEvent& ev : Input::pointerEvents()) {
+        switch (ev.kind) {
+            case PointerEventKind::Down: press(ev.fingerId, ev.position); break;
+            case PointerEventKind::Move:
+                if (PointerState* s = find(ev.fingerId)) move(*s, ev.position);
+                break;
+            case PointerEventKind::Up:
+                if (PointerState* s = find(ev.fingerId)) {
+                    move(*s, ev.position);
+                    release(*s, ev.position, false);
+                }
+                break;
+            case PointerEventKind::Cancel:
+                for (PointerState& s : pointers_) {
+                    if (s.id >= 0) release(s, s.lastPosition, true);
+                }
+                break;
         }
-        e.pressPosition = s.pressPosition;
-        if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Ended) {
-            GameObject* drag = s.drag.get();
-            if (drag && !s.dragging && engine::core::math::distance(t.position, s.pressPosition) >= pixelDragThreshold) {
-                s.dragging = true;
-                deliver<IBeginDragHandler>(drag, EventTriggerType::BeginDrag, e,
-                                           [&](IBeginDragHandler& h2) { h2.OnBeginDrag(e); });
-            }
-            drag = s.drag.get();
-            if (drag && s.dragging && t.position != s.lastPosition) {
-                deliver<IDragHandler>(drag, EventTriggerType::Drag, e, [&](IDragHandler& h2) { h2.OnDrag(e); });
-            }
-            s.lastPosition = t.position;
-        }
-        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
-            release(s, t.position, t.phase == TouchPhase::Canceled);
-            pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [](const PointerState& p) { return p.id < 0; }),
-                            pointers_.end());
-        }
+        pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [](const PointerState& p) { return p.id < 0; }),
+                        pointers_.end());
     }
+}
+
+EventSystem::PointerState* EventSystem::find(int id) {
+    for (auto& s : pointers_) {
+        if (s.id == id) return &s;
+    }
+    return nullptr;
+}
+
+void EventSystem::press(int id, Vec2 position) {
+    // A second down for a pointer that is still pressed ends the first press without a click.
+    if (PointerState* old = find(id)) release(*old, old->lastPosition, true);
+    PointerState& s = state(id);
+    s = PointerState{};
+    s.id = id;
+    s.pressPosition = s.lastPosition = position;
+    PointerEventData e;
+    e.pointerId = id;
+    e.position = e.pressPosition = position;
+    GameObject* hit = raycast(position);
+    s.press = handlerFor(hit, pressTarget);
+    s.drag = handlerFor(hit, dragTarget);
+    if (GameObject* target = s.press.get()) {
+        if (auto* b = target->getComponent<Button>()) b->setPressed(true);
+        deliver<IPointerDownHandler>(target, EventTriggerType::PointerDown, e,
+                                     [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    }
+}
+
+void EventSystem::move(PointerState& s, Vec2 position) {
+    PointerEventData e;
+    e.pointerId = s.id;
+    e.position = position;
+    e.pressPosition = s.pressPosition;
+    e.delta = position - s.lastPosition;
+    GameObject* drag = s.drag.get();
+    if (drag && !s.dragging && engine::core::math::distance(position, s.pressPosition) >= pixelDragThreshold) {
+        s.dragging = true;
+        deliver<IBeginDragHandler>(drag, EventTriggerType::BeginDrag, e, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+    }
+    drag = s.drag.get();
+    if (drag && s.dragging && position != s.lastPosition) {
+        deliver<IDragHandler>(drag, EventTriggerType::Drag, e, [&](IDragHandler& h) { h.OnDrag(e); });
+    }
+    s.lastPosition = position;
 }
 
 }  // namespace engine::ui

@@ -2,7 +2,9 @@
 // Routes touches (the mouse is touch 0 on desktop) to user-interface elements: hit-tests the
 // canvases topmost first and delivers pointer down, begin-drag, drag, end-drag, pointer up
 // and click to the element's handlers (behaviours implementing the handler interfaces,
-// event-trigger entries, buttons). Also lays the canvases out when the screen size changes.
+// event-trigger entries, buttons). It reads the frame's pointer events in the order they were
+// fed (Input::pointerEvents), not the polled touches, so no press is lost however short.
+// Also lays the canvases out when the screen size changes.
 
 #include <vector>
 
@@ -36,6 +38,9 @@ private:
     };
     void collectTargets();
     PointerState& state(int id);
+    PointerState* find(int id);
+    void press(int id, engine::core::Vec2 position);
+    void move(PointerState& s, engine::core::Vec2 position);
     void release(PointerState& s, engine::core::Vec2 position, bool cancelled);
 
     std::vector<PointerState> pointers_;

@@ -7,8 +7,8 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
 #include "game/indicators/GX_OnScreenObjsCount.h"
-#include "game/match/ExtensionMethods.h"
-#include "game/match/GX_GameManager.h"
+#include "game/state/ExtensionMethods.h"
+#include "game/state/MatchState.h"
 
 namespace game {
 
@@ -17,9 +17,9 @@ using engine::core::Vec3;
 void GX_CamFollower::start() { thisTrans = &transform(); }
 
 void GX_CamFollower::findPlayer() {
-    GX_GameManager* manager = GX_GameManager::Instance.get();
-    if (!manager || manager->data.empty()) return;
-    data = manager->data[0];
+    MatchHost* match = MatchState::host();
+    if (!match || match->groupRecords().empty()) return;
+    data = match->groupRecords()[0];
     if (!data) return;
     if (engine::core::GameObject* leader = data->groupLeader.get()) target = &leader->transform();
 }

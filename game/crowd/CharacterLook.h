@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
-#include "game/match/GX_GroupData.h"
+#include "game/state/GX_GroupData.h"
 
 namespace game {
 

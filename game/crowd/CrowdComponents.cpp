@@ -7,6 +7,7 @@
 #include "game/crowd/GX_FollowAgentAuthoring.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/crowd/GX_Leader.h"
+#include "game/crowd/GX_OnScreenLeader.h"
 #include "game/crowd/GX_MoveToTargetSystem.h"
 #include "game/crowd/GX_ParticleController.h"
 #include "game/crowd/GX_PlayerController.h"
@@ -20,6 +21,7 @@ void registerCrowdComponents() {
     ComponentRegistry::add<GX_Follower>("GX_Follower");
     ComponentRegistry::add<GX_FollowAgentAuthoring>("GX_FollowAgentAuthoring");
     ComponentRegistry::add<GX_Leader>("GX_Leader");
+    ComponentRegistry::add<GX_OnScreenLeader>("GX_OnScreenLeader");
     ComponentRegistry::add<GX_TriggerSearch>("GX_TriggerSearch");
     ComponentRegistry::add<GX_PlayerController>("GX_PlayerController");
     ComponentRegistry::add<GX_AnimationController>("GX_AnimationController");

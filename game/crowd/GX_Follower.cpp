@@ -12,8 +12,8 @@
 #include "game/crowd/GX_AnimationController.h"
 #include "game/crowd/GX_ParticleController.h"
 #include "game/indicators/GX_Indicator.h"
-#include "game/match/GX_AceHelper.h"
-#include "game/match/GX_GameManager.h"
+#include "game/state/GX_AceHelper.h"
+#include "game/state/MatchState.h"
 
 namespace game {
 
@@ -38,9 +38,7 @@ void GX_Follower::start() {
     engine::nav::NavMeshAgent* agent = thisAgent.get();
     engine::core::Transform* goal = target.get();
     if (agent && goal && agent->isOnNavMesh()) agent->setDestination(goal->position());
-    if (GX_GameManager* manager = GX_GameManager::Instance.get()) {
-        crowd::setSkinnedMaterial(gameObject(), manager->followerMaterial);
-    }
+    if (MatchHost* match = MatchState::host()) crowd::setSkinnedMaterial(gameObject(), match->neutralMaterial());
 }
 
 void GX_Follower::FindOneNode() {
@@ -67,7 +65,7 @@ void GX_Follower::onTriggerEnter(engine::core::Component& otherCollider) { onCon
 void GX_Follower::onCollisionEnter(engine::core::Component& otherCollider) { onContact(otherCollider.gameObject()); }
 
 void GX_Follower::onContact(engine::core::GameObject& other) {
-    if (GX_GameManager::isGameEnded) return;
+    if (MatchState::isGameEnded) return;
     if (!other.tagContains("Followers") || !isFollowingLeader) return;
     if (Time::timeSinceLevelLoad() - timeSinceGotLeader <= kJoinGrace) return;
     GX_Follower* f = other.getComponent<GX_Follower>();
@@ -75,7 +73,9 @@ void GX_Follower::onContact(engine::core::GameObject& other) {
     // component has nothing to join.
     if (!f || f == this || !data) return;
     GroupRef own = data;
+    GroupRef from;
     if (f->isFollowingLeader && f->data) {
+        from = f->data;
         const GroupRef& theirs = f->data;
         if (theirs->groupId == own->groupId || theirs->GroupCount >= own->GroupCount) return;
         theirs->GroupCount -= 1;
@@ -93,6 +93,7 @@ void GX_Follower::onContact(engine::core::GameObject& other) {
     own->GroupCount += 1;
     if (GX_Indicator* label = own->indicatorInstance.get()) label->UpdateText();
     other.setLayer(own->PhysicsLayerID);
+    if (MatchHost* match = MatchState::host()) match->followerJoined(other, from, own);
 }
 
 void GX_Follower::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {

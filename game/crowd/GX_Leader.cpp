@@ -5,13 +5,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "game/crowd/CharacterLook.h"
 #include "game/crowd/GX_AnimationController.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/crowd/GX_TriggerSearch.h"
 #include "game/indicators/GX_Indicator.h"
-#include "game/match/GX_GameManager.h"
+#include "game/state/MatchState.h"
 
 namespace game {
 
@@ -24,11 +26,6 @@ namespace {
 constexpr float kSpawnGrace = 5.0f;
 // A scan result this close counts as reached.
 constexpr float kReachDistance = 4.0f;
-
-GX_GroupData* playerRecord() {
-    GX_GameManager* manager = GX_GameManager::Instance.get();
-    return manager ? manager->playerRecord() : nullptr;
-}
 
 void refreshLabel(const GX_GroupData& record) {
     if (GX_Indicator* label = record.indicatorInstance.get()) label->UpdateText();
@@ -53,11 +50,13 @@ void GX_Leader::start() {
     if (GX_AnimationController* anim = gxAnimationController.get()) anim->currentAnimState = 2;
     TimeStarted = Time::timeSinceLevelLoad();
     if (data) crowd::stashCrowns(gameObject(), *data);
+    // Its members and its rivals head for it: one tree for all of them.
+    if (auto* nav = engine::nav::NavSystem::current()) nav->addPathTarget(transform(), true);
 }
 
 void GX_Leader::fixedUpdate() {
     engine::nav::NavMeshAgent* agent = thisAgent.get();
-    if (GX_GameManager::isGameEnded) {
+    if (MatchState::isGameEnded) {
         if (agent) {
             agent->setSpeed(0);
             agent->setAcceleration(0);
@@ -66,7 +65,7 @@ void GX_Leader::fixedUpdate() {
         return;
     }
     GX_GroupData* own = data.get();
-    GX_GroupData* player = playerRecord();
+    GX_GroupData* player = MatchState::playerRecord();
     if (own && player && own->isLeaderOnScreen) {
         GameObject* playerLeader = player->groupLeader.get();
         auto headFor = [agent](const engine::core::Vec3& p) {
@@ -102,17 +101,19 @@ void GX_Leader::eliminate() {
 }
 
 void GX_Leader::onTriggerEnter(engine::core::Component& otherCollider) {
-    if (GX_GameManager::isGameEnded) return;
+    if (MatchState::isGameEnded) return;
     if (Time::timeSinceLevelLoad() - TimeStarted < kSpawnGrace) return;
     if (!data) return;
     GroupRef own = data;
     GameObject& other = otherCollider.gameObject();
     if (other.tagContains("Player")) {
-        GX_GroupData* player = playerRecord();
+        MatchHost* match = MatchState::host();
+        GroupRef player = match && !match->groupRecords().empty() ? match->groupRecords()[0] : nullptr;
         if (player && own->GroupCount <= 0 && player->GroupCount >= 1) {
             eliminate();
             player->KillCount += 1;
             gameObject().setActive(false);
+            match->groupEliminated(own, player);
         }
         return;
     }
@@ -127,6 +128,7 @@ void GX_Leader::onTriggerEnter(engine::core::Component& otherCollider) {
         own->GroupCount += 1;
         refreshLabel(*own);
         other.setLayer(own->PhysicsLayerID);
+        if (MatchHost* match = MatchState::host()) match->followerJoined(other, nullptr, own);
         return;
     }
     GroupRef theirs = f->data;
@@ -142,10 +144,12 @@ void GX_Leader::onTriggerEnter(engine::core::Component& otherCollider) {
         f->isFollowingLeader = true;
         f->ChangeMaterial();
         other.setLayer(own->PhysicsLayerID);
+        if (MatchHost* match = MatchState::host()) match->followerJoined(other, theirs, own);
     } else if (own->GroupCount < theirs->GroupCount && own->GroupCount <= 0) {
         eliminate();
         gameObject().setActive(false);
         theirs->KillCount += 1;
+        if (MatchHost* match = MatchState::host()) match->groupEliminated(own, theirs);
     }
 }
 

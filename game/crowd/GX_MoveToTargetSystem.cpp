@@ -7,8 +7,8 @@
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_AnimationController.h"
 #include "game/crowd/GX_Follower.h"
-#include "game/match/ExtensionMethods.h"
-#include "game/match/GX_GameManager.h"
+#include "game/state/ExtensionMethods.h"
+#include "game/state/MatchState.h"
 
 namespace game {
 
@@ -53,7 +53,7 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     const size_t count = pool.size();
     if (count == 0) return;
 
-    const bool ended = GX_GameManager::isGameEnded;
+    const bool ended = MatchState::isGameEnded;
     const float now = engine::core::Time::timeSinceLevelLoad();
     const float dt = engine::core::Time::deltaTime();
     GX_AllNodes* nodes = GX_AllNodes::Instance.get();

@@ -3,12 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/nav/NavSystem.h"
 #include "game/control/GX_PlayerMovement.h"
 #include "game/crowd/CharacterLook.h"
 #include "game/crowd/GX_AnimationController.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/indicators/GX_Indicator.h"
-#include "game/match/GX_GameManager.h"
+#include "game/state/MatchState.h"
 #include "game/monetisation/GX_ADManager.h"
 
 namespace game {
@@ -20,12 +21,12 @@ void refreshLabel(const GX_GroupData& record) {
 }  // namespace
 
 void GX_PlayerController::SetUp() {
-    GX_GameManager* manager = GX_GameManager::Instance.get();
-    if (!manager || manager->data.empty() || !manager->data[0]) {
+    MatchHost* match = MatchState::host();
+    if (!match || match->groupRecords().empty() || !match->groupRecords()[0]) {
         engine::core::Debug::logWarning("The player's leader found no group record to bind to.");
         return;
     }
-    data = manager->data[0];
+    data = match->groupRecords()[0];
     data->groupLeader = &gameObject();
     crowd::stashCrowns(gameObject(), *data);
     ChangeMaterial(data->leaderMaterial);
@@ -62,10 +63,14 @@ void GX_PlayerController::onEnable() {
     if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(false);
 }
 
-void GX_PlayerController::start() { killedBy = ""; }
+void GX_PlayerController::start() {
+    killedBy = "";
+    // Its members and the bigger AI groups head for it: one tree for all of them.
+    if (auto* nav = engine::nav::NavSystem::current()) nav->addPathTarget(transform(), true);
+}
 
 void GX_PlayerController::onTriggerEnter(engine::core::Component& otherCollider) {
-    if (GX_GameManager::isGameEnded) return;
+    if (MatchState::isGameEnded) return;
     engine::core::GameObject& other = otherCollider.gameObject();
     if (!other.tagContains("Followers")) return;
     GX_Follower* f = other.getComponent<GX_Follower>();
@@ -77,6 +82,7 @@ void GX_PlayerController::onTriggerEnter(engine::core::Component& otherCollider)
         f->ChangeMaterial();
         refreshLabel(*own);
         other.setLayer(own->PhysicsLayerID);
+        if (MatchHost* match = MatchState::host()) match->followerJoined(other, nullptr, own);
         return;
     }
     GroupRef theirs = f->data;
@@ -89,10 +95,11 @@ void GX_PlayerController::onTriggerEnter(engine::core::Component& otherCollider)
         refreshLabel(*own);
         other.setLayer(own->PhysicsLayerID);
         f->ChangeMaterial();
+        if (MatchHost* match = MatchState::host()) match->followerJoined(other, theirs, own);
     } else if (own->GroupCount == 0) {
         own->isDead = true;
         killedBy = theirs->LeaderName;
-        if (GX_GameManager* manager = GX_GameManager::Instance.get()) manager->StopGameByPlayerDead();
+        if (MatchHost* match = MatchState::host()) match->playerEliminated(theirs);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
-#include "game/match/GX_GroupData.h"
+#include "game/state/GX_GroupData.h"
 
 namespace game {
 

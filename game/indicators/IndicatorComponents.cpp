@@ -3,7 +3,6 @@
 #include "engine/core/ComponentRegistry.h"
 #include "game/indicators/GX_Indicator.h"
 #include "game/indicators/GX_LocationIndicator.h"
-#include "game/indicators/GX_OnScreenLeader.h"
 #include "game/indicators/GX_OnScreenObjsCount.h"
 
 namespace game {
@@ -12,7 +11,6 @@ void registerIndicatorComponents() {
     using engine::core::ComponentRegistry;
     ComponentRegistry::add<GX_Indicator>("GX_Indicator");
     ComponentRegistry::add<GX_LocationIndicator>("GX_LocationIndicator");
-    ComponentRegistry::add<GX_OnScreenLeader>("GX_OnScreenLeader");
     ComponentRegistry::add<GX_OnScreenObjsCount>("GX_OnScreenObjsCount");
 }
 

@@ -2,7 +2,7 @@
 // The scene-wide switch of the animation-instancing renderer: with UseInstancing on, all
 // characters of a material draw in one instanced call.
 
-#include "game/match/GX_Singleton.h"
+#include "game/state/GX_Singleton.h"
 
 namespace game {
 

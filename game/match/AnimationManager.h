@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Coroutine.h"
-#include "game/match/GX_Singleton.h"
+#include "game/state/GX_Singleton.h"
 
 namespace game {
 

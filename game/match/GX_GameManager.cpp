@@ -18,9 +18,6 @@
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "game/match/AnimationInstancingMgr.h"
 #include "game/match/AnimationManager.h"
-#include "game/screens/GX_KilledBy.h"
-#include "game/screens/GX_TimeOut.h"
-#include "game/screens/GX_UIManager.h"
 
 namespace game {
 
@@ -73,11 +70,21 @@ void GX_GameManager::validateScene() {
 void GX_GameManager::update() {
     using engine::input::Input;
     using engine::input::Key;
-    if ((Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) && !isGameStarted) StartGame();
+    // Only while idle: a running match is never started twice, and an ended one restarts
+    // through its end screen.
+    if (!(Input::getKeyDown(Key::Space) || Input::getKeyDown(Key::UpArrow)) || isGameStarted || isGameEnded) return;
+    if (startKeyRoute) {
+        auto route = startKeyRoute;  // the route may replace itself
+        route();
+    } else {
+        StartGame();
+    }
 }
 
 void GX_GameManager::StartGame() {
     Debug::log("Start Game Called ");
+    ++matchesStarted;
+    endReason = MatchEnd::None;
     GX_OnScreenObjsCount::ObjectCount = 0;
     GX_Follower::TotalFollowersCount = 0;
     isGameEnded = false;
@@ -124,6 +131,8 @@ void GX_GameManager::StartGame() {
         labels[static_cast<size_t>(k)]->setUpIndicator(data[k]);
     }
 
+    // Deliberate: the spawner is scheduled twice, so two schedules run side by side (pinned by
+    // StartAndStopTest.SpawnerCapAndTheTwoSchedules and ScheduleSpawnsFourASecondUntilPastTheCap).
     invokeRepeating([this] { CreateFollowers(); }, 2.0f, 0.5f);
     invokeRepeating([this] { CreateFollowers(); }, 2.0f, 0.5f);
 
@@ -132,6 +141,7 @@ void GX_GameManager::StartGame() {
     if (GX_PlayerController* pc = playerInstance.get()) pc->startPlayer();
     if (GX_CamFollower* cam = camScript.get()) cam->canUpdate = true;
     isGameStarted = true;
+    MatchEvents::raise(MatchStarted{matchesStarted});
 }
 
 void GX_GameManager::CreateFollowers() {
@@ -151,24 +161,50 @@ void GX_GameManager::stopPlayerAndEnd() {
     isGameStarted = false;
 }
 
-void GX_GameManager::StopGameByTimeOut() {
+void GX_GameManager::StopGameByTimeOut() { timeOutRoute(MatchEnd::TimeOut); }
+
+// The time-out route; the last-group route runs it in full after its own first steps.
+void GX_GameManager::timeOutRoute(MatchEnd reason) {
     stopPlayerAndEnd();
     Debug::log("StopGameByTimeOut");
-    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->TimeOut();
-    if (GX_TimeOut* screen = engine::core::findObjectOfType<GX_TimeOut>()) screen->TimeOutPanelActivate();
+    endReason = reason;
+    // The screens listen: the panel switcher shows the time-out panel and its screen fills it.
+    MatchEvents::raise(MatchEnded{reason});
 }
 
-void GX_GameManager::StopGameByPlayerDead() {
+void GX_GameManager::StopGameByPlayerDead() { playerDeadRoute(); }
+
+void GX_GameManager::playerDeadRoute() {
     stopPlayerAndEnd();
     Debug::log("StopGameByPlayerDead");
-    if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) ui->KilledBy();
-    if (GX_KilledBy* screen = engine::core::findObjectOfType<GX_KilledBy>()) screen->KilledByMethod();
+    endReason = MatchEnd::PlayerDead;
+    // The screens listen: the panel switcher shows the killed-by panel and its screen fills it.
+    MatchEvents::raise(MatchEnded{MatchEnd::PlayerDead});
 }
 
+// Deliberate: the player is stopped here and again by the time-out route, so the ad manager is
+// asked twice for each advert (pinned by StartAndStopTest.StopRoutesLogStopThePlayerAndAskForAdverts).
 void GX_GameManager::stopGameByLead() {
     stopPlayerAndEnd();
     Debug::log("stopGameByLead");
-    StopGameByTimeOut();
+    timeOutRoute(MatchEnd::LastGroup);
+}
+
+void GX_GameManager::followerJoined(engine::core::GameObject& follower, const GroupRef& from, const GroupRef& to) {
+    if (from) {
+        MatchEvents::raise(FollowerTakenOver{&follower, from, to});
+    } else {
+        MatchEvents::raise(FollowerRecruited{&follower, to});
+    }
+}
+
+void GX_GameManager::groupEliminated(const GroupRef& group, const GroupRef& killer) {
+    MatchEvents::raise(GroupEliminated{group, killer});
+}
+
+void GX_GameManager::playerEliminated(const GroupRef& killer) {
+    MatchEvents::raise(PlayerEliminated{killer});
+    StopGameByPlayerDead();
 }
 
 std::vector<GroupRef> GX_GameManager::ranked(std::vector<GroupRef> records) {

@@ -12,6 +12,8 @@ void GX_Menu::awake() {
 }
 
 bool GX_Menu::canPlay() {
+    // A match that runs (or has ended) is never started again from this menu.
+    if (GX_GameManager::isGameStarted || GX_GameManager::isGameEnded) return false;
     if (manager()) return true;
     engine::core::Debug::logWarning("GX_Menu cannot start the match: the scene has no GX_GameManager.");
     return false;

@@ -21,6 +21,13 @@ void MenuScreen::start() {
     gxGameManager = engine::core::findObjectOfType<GX_GameManager>();
     if (!uiManager) Debug::logWarning(std::string(menuName()) + " found no GX_UIManager in the scene; the play button cannot switch panels.");
     if (!gxGameManager) Debug::logWarning(std::string(menuName()) + " found no GX_GameManager in the scene.");
+    if (GX_GameManager* gm = gxGameManager.get()) {
+        // The start key takes the play button's path.
+        const Ref<MenuScreen> self(this);
+        gm->startKeyRoute = [self] {
+            if (MenuScreen* m = self.get()) m->PlayBtnPress();
+        };
+    }
     FirstFill();
 }
 

@@ -11,7 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/match/GX_GroupData.h"
+#include "game/state/GX_GroupData.h"
 
 namespace game {
 

@@ -129,6 +129,7 @@ void GX_ADManager::RequestBanner() {
 }
 
 void GX_ADManager::RequestRevardAD() {
+    if (!retryingRewarded_) rewardedFailuresInARow_ = 0;  // asked afresh, not a retry
     if (rewardBasedVideo) rewardBasedVideo->load(Request(), MonetisationConfig::current().rewardedVideoUnitId);
 }
 
@@ -269,10 +270,17 @@ bool GX_ADManager::startViewIntent(const std::string& data, const std::string* p
 
 // ---- advert events ----------------------------------------------------------------------
 
-void GX_ADManager::HandleRewardBasedVideoLoaded() {}
+void GX_ADManager::HandleRewardBasedVideoLoaded() { rewardedFailuresInARow_ = 0; }
 void GX_ADManager::HandleRewardBasedVideoFailedToLoad(const std::string&) {
     // A load that fails at once (inside load()) would otherwise retry without end on this stack.
     if (retryingRewarded_) return;
+    if (++rewardedFailuresInARow_ > kMaxRewardedRetries) {
+        if (rewardedFailuresInARow_ == kMaxRewardedRetries + 1) {
+            Debug::log("Rewarded video failed to load " + std::to_string(rewardedFailuresInARow_) +
+                       " times in a row; no more retries until it is requested again.");
+        }
+        return;
+    }
     retryingRewarded_ = true;
     RequestRevardAD();
     retryingRewarded_ = false;

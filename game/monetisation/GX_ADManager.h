@@ -108,6 +108,13 @@ private:
     };
     HandlerLinks links_;
     bool retryingRewarded_ = false;
+    // Failed rewarded-video loads in a row; a load that succeeds starts the count again.
+    int rewardedFailuresInARow_ = 0;
+
+public:
+    // A failed rewarded-video load is retried at once, but not more than this many times in a
+    // row, so a network without fill never gets a stream of requests.
+    static constexpr int kMaxRewardedRetries = 3;
 };
 
 }  // namespace game

@@ -69,7 +69,7 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<engine::audio::AudioSystem>();
 }
 
-std::unique_ptr<AutoplayBot> makeAutoplayBot() { return std::make_unique<MatchBot>(); }
+std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches) { return std::make_unique<MatchBot>(matches); }
 
 void fillSummary(engine::core::Json& summary) {
     using engine::core::Debug;
@@ -81,13 +81,9 @@ void fillSummary(engine::core::Json& summary) {
     } else {
         summary["state"] = "Idle";
     }
-    // How the match ended, read from the manager's own log lines.
-    if (Debug::contains("stopGameByLead")) {
-        summary["end"] = "last_group";
-    } else if (Debug::contains("StopGameByPlayerDead")) {
-        summary["end"] = "player_dead";
-    } else if (Debug::contains("StopGameByTimeOut")) {
-        summary["end"] = "timeout";
+    // How the last match ended and how many matches started, from the manager's state.
+    if (const char* end = matchEndName(GX_GameManager::endReason)) {
+        summary["end"] = end;
     } else {
         summary["end"] = nullptr;
     }
@@ -110,7 +106,7 @@ void fillSummary(engine::core::Json& summary) {
     if (GX_AllNodes* nodes = GX_AllNodes::Instance.get()) summary["wander_nodes"] = nodes->Nodes.size();
 
     // The screens: which panel shows, the texts of a shown end panel, matches and skin.
-    summary["matches"] = Debug::count("Start Game Called ");
+    summary["matches"] = GX_GameManager::matchesStarted;
     summary["panels"] = nullptr;
     summary["end_screen"] = Json::array();
     if (GX_UIManager* ui = engine::core::findObjectOfType<GX_UIManager>()) {

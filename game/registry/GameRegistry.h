@@ -18,7 +18,8 @@ public:
     virtual void beforeFrame(double simulatedSeconds) = 0;
     virtual bool finished() const = 0;  // the match is over
 };
-std::unique_ptr<AutoplayBot> makeAutoplayBot();
+// The bot restarts from the end screen until `matches` matches have ended (at least 1).
+std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches = 2);
 
 void fillSummary(engine::core::Json& summary);
 

@@ -152,7 +152,7 @@ void MatchBot::beforeFrame(double t) {
             break;
         case Phase::EndScreen: {
             if (t - phaseStart_ < 2.0) break;
-            if (matchesPlayed_ >= 2) {
+            if (matchesPlayed_ >= matchesWanted_) {
                 phase_ = Phase::Done;
                 finished_ = true;
                 break;

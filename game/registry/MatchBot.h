@@ -2,7 +2,8 @@
 // The autoplay bot plays as a person would, through the screen: it taps the menu's play
 // button, steers the player's leader with a finger held on the drag pad (toward the nearest
 // pedestrian in sight that it can take, away from bigger groups close by), and after the end
-// screen taps restart once, so a run shows a reload and a second match.
+// screen taps restart until the wanted number of matches has ended (two by default, so a run
+// shows a reload and a second match).
 
 #include "engine/core/Math.h"
 #include "game/registry/GameRegistry.h"
@@ -15,6 +16,7 @@ namespace game {
 
 class MatchBot final : public AutoplayBot {
 public:
+    explicit MatchBot(int matches = 2) : matchesWanted_(matches < 1 ? 1 : matches) {}
     void beforeFrame(double simulatedSeconds) override;
     bool finished() const override { return finished_; }
 
@@ -28,6 +30,7 @@ private:
 
     Phase phase_ = Phase::Menu;
     bool finished_ = false;
+    int matchesWanted_ = 2;
     int matchesPlayed_ = 0;
     int dialogsClosed_ = 0;
     int advertsClosed_ = 0;

@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
-#include "game/match/GX_GroupData.h"
+#include "game/state/GX_GroupData.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/ui/Text.h"
-#include "game/match/GX_GroupData.h"
+#include "game/state/GX_GroupData.h"
 
 namespace game {
 

@@ -11,11 +11,12 @@ SIDEWALK = 2.2      # paved width the renderer draws round every building
 FACADE, STREET, PAVING, WALL = 1, 2, 3, 4
 
 
-def dress_materials(mats, street, block, building, first_street):
+def dress_materials(mats, city):
     """Adds the surface properties to the city's materials and the props' own materials."""
-    asphalt_half = street / 2.0 - (SIDEWALK - (block - building) / 2.0)
+    pitch = city.pitch
+    asphalt_half = city.street / 2.0 - (SIDEWALK - (city.block - building_size(city)) / 2.0)
     surfaces = {
-        "mat_ground": [STREET, street + block, first_street % (street + block), asphalt_half / (street + block)],
+        "mat_ground": [STREET, pitch, city.street_centres()[0] % pitch, asphalt_half / pitch],
         "mat_building": [FACADE, 0, 0, 0],
         "mat_wall": [WALL, 0, 0, 0],
     }
@@ -24,6 +25,8 @@ def dress_materials(mats, street, block, building, first_street):
             m.setdefault("colors", {})["_Surface"] = surfaces[m["id"]]
         if m["id"] == "mat_ground":
             m["color"] = [0.3, 0.31, 0.33, 1]
+        if m["id"] == "mat_wall":
+            m["color"] = [0.7, 0.62, 0.52, 1]     # sandstone
         if m["id"] == "mat_node":
             # Wander nodes read as iron covers in the street.
             m["color"] = [0.24, 0.25, 0.27, 1]
@@ -41,11 +44,16 @@ def _prop(name, mesh, material, pos, yaw):
             "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
 
 
-def street_props(rng, block_centres, building):
+def building_size(city):
+    return city.block - 2.0
+
+
+def street_props(rng, city):
     """Trees along two sides of each block, lamps at two corners, a bench on another side.
 
     Everything stands on the paving between the building and the kerb."""
-    inset = building / 2.0 + SIDEWALK * 0.55     # from the block's centre to the props' line
+    block_centres = city.block_centres()
+    inset = building_size(city) / 2.0 + SIDEWALK * 0.55     # from the block's centre to the props' line
     children = []
     n = 0
     for i, bx in enumerate(block_centres):

@@ -224,8 +224,9 @@ def promotion_dialog():
     ], [
         text("tips_title", "Title", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -14), size=(290, 40)), font=26,
              color=[0.1, 0.1, 0.2, 1]),
-        node("tips_picture", "Picture", [rect(anchor=(0.5, 0.5), pos=(0, 10), size=(280, 280)),
-                                         {"type": "RawImage", "raycastTarget": False}]),
+        # Hidden until its picture has arrived: the dialog never shows an empty frame.
+        node("tips_picture", "Picture", [rect(anchor=(0.5, 0.5), pos=(0, 10), size=(270, 270)),
+                                         {"type": "RawImage", "raycastTarget": False, "enabled": False}]),
         button("tips_ok", "OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 16), size=(180, 56)), "OK", font=28,
                color=GOLD),
         button("tips_close", "Close", rect(anchor=(1, 1), pivot=(0.5, 0.5), pos=(-8, -8), size=(44, 44)), "X",

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "tests/support/EngineFixture.h"
@@ -64,3 +68,24 @@ TEST(LogTest, MemorySinkKeepsExactLines) {
 }
 
 }  // namespace
+
+TEST(LogTest, TerminalTakesLinesFromItsLevelUpWhileFileAndMemoryTakeAll) {
+    const std::string file = ::testing::TempDir() + "throng-log-levels.txt";
+    std::remove(file.c_str());
+    ASSERT_TRUE(Debug::openFile(file));
+    Debug::clearMemory();
+    Debug::setStderrLevel(LogLevel::Warning);
+    ::testing::internal::CaptureStderr();
+    Debug::log("checking");
+    Debug::logWarning("low on sound");
+    Debug::logError("broken");
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    Debug::setStderrLevel(LogLevel::Info);
+    Debug::closeFile();
+    EXPECT_EQ(terminal, "warning: low on sound\nerror: broken\n");
+    EXPECT_EQ(Debug::texts(), (std::vector<std::string>{"checking", "low on sound", "broken"}));
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "checking\nwarning: low on sound\nerror: broken\n");
+    std::remove(file.c_str());
+}

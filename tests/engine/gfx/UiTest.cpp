@@ -172,3 +172,28 @@ TEST_F(UiTest, TextsBecomeGlyphQuadsInsideTheirRectangle) {
     t.setEnabled(false);
     EXPECT_TRUE(build().vertices().empty());
 }
+
+TEST_F(UiTest, ATextUnderALaterPanelIsCoveredButNotByTheBadgeBeneathIt) {
+    GameObject& c = canvas(0);
+    GameObject& label = element(&c, Vec2(300, 300), Vec2(120, 60), "Label");
+    image(element(&label, Vec2(300, 300), Vec2(120, 60), "Badge"), "badge");
+    auto& t = element(&label, Vec2(300, 300), Vec2(120, 60), "Count").addComponent<engine::ui::Text>();
+    t.text = "12";
+    t.fontSize = 32;
+    GameObject& other = element(&c, Vec2(900, 300), Vec2(120, 60), "Other");
+    auto& u = other.addComponent<engine::ui::Text>();
+    u.text = "34";
+    u.fontSize = 32;
+    build();
+    ASSERT_EQ(ui.texts().size(), 2u);
+    EXPECT_FALSE(ui.texts()[0].covered);
+    EXPECT_FALSE(ui.texts()[1].covered);
+    // A dimming overlay drawn after both: both covered. A faint one (alpha under 0.25) is not.
+    auto& overlay = image(element(&c, Vec2(640, 360), Vec2(1280, 720), "Overlay"), "white", Color{0, 0, 0, 0.6f});
+    build();
+    EXPECT_TRUE(ui.texts()[0].covered);
+    EXPECT_TRUE(ui.texts()[1].covered);
+    overlay.color = Color{0, 0, 0, 0.1f};
+    build();
+    EXPECT_FALSE(ui.texts()[0].covered);
+}

@@ -33,6 +33,7 @@ protected:
         settings.loadDelaySeconds = 0.5f;
         settings.rewardDelaySeconds = 2.0f;
         settings.reward = {"gems", 3};
+        settings.cap = AdFrequencyCap{0, 1000, 0};  // caps off, but in the caps' own test
     }
     throng_test::TestFolder dir;
     HouseAdsSettings settings;
@@ -155,6 +156,54 @@ TEST_F(HouseAdsTest, VideoAdsPlacementIsReadyAfterLoadingAndReloadsAfterShowing)
     ads.close();
     ads.update(1.0f);
     EXPECT_TRUE(video.isReady());
+}
+
+// The caps as shipped: nothing at the session's first ad moment, then one advert per moment;
+// declined shows go through the unit's failedToShow and leave it loaded.
+TEST_F(HouseAdsTest, FrequencyCapsDeclineTheFirstMomentAndAllButOneLaterPerMoment) {
+    settings.cap = AdFrequencyCap{};
+    HouseAdsService ads(settings, &opener);
+    ads.initialize("app");
+    auto interstitial = ads.createInterstitial("unit-i");
+    auto video = ads.rewardedVideo();
+    std::vector<std::string> declined;
+    interstitial->failedToShow += [&](const std::string& m) { declined.push_back("interstitial: " + m); };
+    video->failedToShow += [&](const std::string& m) { declined.push_back("video: " + m); };
+    int opened = 0;
+    interstitial->opening += [&] { ++opened; };
+    video->opening += [&] { ++opened; };
+    interstitial->load(AdRequest{});
+    video->load(AdRequest{}, "unit-v");
+    ads.update(1.0f);
+    ASSERT_TRUE(interstitial->isLoaded() && video->isLoaded());
+
+    // A match end: interstitial then rewarded video, asked at once.
+    auto matchEnd = [&] {
+        bool a = interstitial->show();
+        bool b = video->show();
+        return std::pair{a, b};
+    };
+    EXPECT_EQ(matchEnd(), (std::pair{false, false}));
+    EXPECT_EQ(declined, (std::vector<std::string>{
+                            "interstitial: frequency cap: no full-screen advert in the session's first 1 ad moment.",
+                            "video: frequency cap: no full-screen advert in the session's first 1 ad moment."}));
+    EXPECT_TRUE(interstitial->isLoaded() && video->isLoaded()) << "declined adverts stay loaded";
+    EXPECT_TRUE(ads.overlay().empty());
+
+    ads.update(70.0f);  // the next match end
+    declined.clear();
+    EXPECT_EQ(matchEnd(), (std::pair{true, false}));
+    EXPECT_EQ(declined, (std::vector<std::string>{"video: frequency cap: at most 1 full-screen advert per ad moment."}));
+    EXPECT_EQ(ads.overlay().size(), 1u);
+    ads.update(4.0f);  // still the same moment after the first advert is closed
+    EXPECT_TRUE(ads.close());
+    EXPECT_FALSE(video->show());
+
+    ads.update(70.0f);
+    EXPECT_TRUE(video->show()) << "the video declined earlier shows at a later moment";
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(ads.showRequests(), 6);
+    EXPECT_EQ(ads.showsDeclined(), 4);
 }
 
 }  // namespace

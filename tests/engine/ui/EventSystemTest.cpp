@@ -4,6 +4,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
@@ -74,6 +75,60 @@ TEST_F(EventSystemTest, ButtonClicksOnlyWhenReleasedOverIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Presses shorter than a frame: everything fed between two frames reaches the element in order.
+TEST_F(EventSystemTest, PressesInsideOneFrameAreNotLost) {
+    GameObject& b = element("Arrow", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(200, 80));
+    int clicks = 0;
+    b.addComponent<Button>().addListener([&] { ++clicks; });
+    auto& trig = b.addComponent<EventTrigger>();
+    std::vector<std::string> seen;
+    for (auto [kind, name] : {std::pair{EventTriggerType::PointerDown, "down"}, std::pair{EventTriggerType::PointerUp, "up"},
+                              std::pair{EventTriggerType::PointerClick, "click"}}) {
+        EventTrigger::Entry e;
+        e.eventID = kind;
+        e.callback.push_back([&seen, n = name](BaseEventData&) { seen.push_back(n); });
+        trig.triggers.push_back(e);
+    }
+    struct Case {
+        const char* what;
+        int taps;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {Case{"one tap", 1, {"down", "up", "click"}},
+                          Case{"two taps", 2, {"down", "up", "click", "down", "up", "click"}}}) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        clicks = 0;
+        for (int i = 0; i < c.taps; ++i) {
+            Input::touchDown(0, Vec2(400 + i, 300));
+            Input::touchUp(0, Vec2(400 + i, 300));
+        }
+        frames(1);
+        EXPECT_EQ(seen, c.events);
+        EXPECT_EQ(clicks, c.taps);
+        frames(1);
+        EXPECT_EQ(clicks, c.taps) << "nothing is delivered twice";
+    }
+    // A press and release in one frame that leaves the element is no click.
+    Input::touchDown(0, Vec2(400, 300));
+    Input::touchUp(0, Vec2(780, 580));
+    frames(1);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(EventSystemTest, CancelledTouchesDoNotClick) {
+    GameObject& b = element("Play", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(200, 80));
+    int clicks = 0;
+    b.addComponent<Button>().addListener([&] { ++clicks; });
+    Input::touchDown(0, Vec2(400, 300));
+    frames(1);
+    Input::cancelAllTouches();
+    Input::touchUp(0, Vec2(400, 300));
+    frames(1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(b.getComponent<Button>()->pressed());
+}
+
 TEST_F(EventSystemTest, TopmostElementTakesThePress) {
     GameObject& under = element("Under", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(400, 400));
     GameObject& over = element("Over", Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(100, 100));
@@ -108,6 +163,17 @@ TEST_F(EventSystemTest, DragBeginsPastTheThresholdAndReportsPositions) {
     Input::touchUp(0, Vec2(130, 160));
     frames(1);
     EXPECT_EQ(probe.drags.size(), 2u);
+
+    // A whole drag fed between two frames still begins and reports each position.
+    probe.begins.clear();
+    probe.drags.clear();
+    Input::touchDown(0, Vec2(300, 300));
+    Input::touchMove(0, Vec2(340, 300));
+    Input::touchMove(0, Vec2(340, 350));
+    Input::touchUp(0, Vec2(340, 350));
+    frames(1);
+    EXPECT_EQ(probe.begins, (std::vector<Vec2>{Vec2(340, 300)}));
+    EXPECT_EQ(probe.drags, (std::vector<Vec2>{Vec2(340, 300), Vec2(340, 350)}));
 }
 
 TEST_F(EventSystemTest, EventTriggerEntriesGetTheirKinds) {
@@ -152,6 +218,65 @@ TEST_F(EventSystemTest, AnchoredLayoutFollowsTheScreenSize) {
         EXPECT_FLOAT_EQ(r.width, static_cast<float>(w));
         EXPECT_FLOAT_EQ(r.height, static_cast<float>(h));
     }
+}
+
+// The canvas scaler keeps proportions: with Expand and the reference turning with the screen,
+// a 1280x720 design is 1280x720 on a landscape 720p screen, 720x1280 on a portrait one, and
+// scales by the smaller ratio elsewhere. Sizes, positions and hit tests follow in pixels.
+TEST_F(EventSystemTest, CanvasScalerScalesSizesPositionsAndHitsFromPhoneToLargeScreens) {
+    auto& scaler = canvas->addComponent<CanvasScaler>();
+    GameObject& corner = element("TopRight", Vec2(1, 1), Vec2(-60, -40), Vec2(100, 60));
+    int clicks = 0;
+    corner.addComponent<Button>().addListener([&] { ++clicks; });
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{360, 640, 0.5f}, Case{720, 1280, 1.0f}, Case{1280, 720, 1.0f}, Case{1920, 1080, 1.5f},
+                          Case{2560, 1440, 2.0f}, Case{1024, 768, 0.8f}, Case{2400, 1080, 1.5f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        engine::render::Screen::setResolution(c.w, c.h);
+        frames(1);
+        EXPECT_FLOAT_EQ(canvas->getComponent<Canvas>()->scaleFactor(), c.scale);
+        Rect r = corner.getComponent<RectTransform>()->rect();
+        EXPECT_NEAR(r.width, 100 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.height, 60 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.x + r.width / 2, c.w - 60 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.y + r.height / 2, c.h - 40 * c.scale, 1e-3f);
+        const int before = clicks;
+        Input::touchDown(0, Vec2(r.x + 2, r.y + 2));
+        Input::touchUp(0, Vec2(r.x + 2, r.y + 2));
+        frames(1);
+        EXPECT_EQ(clicks, before + 1);
+    }
+    // Matching height only: the scale follows the height alone.
+    scaler.screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    scaler.matchWidthOrHeight = 1;
+    scaler.followOrientation = false;
+    EXPECT_FLOAT_EQ(scaler.scaleFactorFor(3000, 1440), 2.0f);
+    scaler.matchWidthOrHeight = 0;
+    EXPECT_FLOAT_EQ(scaler.scaleFactorFor(2560, 100), 2.0f);
+}
+
+TEST_F(EventSystemTest, SafeAreaElementKeepsItsContentClearOfTheInsets) {
+    canvas->addComponent<CanvasScaler>();
+    GameObject& safe = scene().createObject("Safe", &canvas->transform());
+    safe.addComponent<RectTransform>();
+    safe.addComponent<SafeArea>();
+    GameObject& topLeft = element("TopLeft", Vec2(0, 1), Vec2(10, -10), Vec2(40, 40), &safe.transform());
+    topLeft.getComponent<RectTransform>()->pivot = Vec2(0, 1);
+    engine::render::Screen::setResolution(720, 1280);
+    engine::render::Screen::setSafeAreaInsets({30, 88, 0, 34});
+    frames(1);
+    Rect s = safe.getComponent<RectTransform>()->rect();
+    EXPECT_FLOAT_EQ(s.x, 30);
+    EXPECT_FLOAT_EQ(s.y, 34);
+    EXPECT_FLOAT_EQ(s.width, 690);
+    EXPECT_FLOAT_EQ(s.height, 1280 - 88 - 34);
+    Rect r = topLeft.getComponent<RectTransform>()->rect();
+    EXPECT_FLOAT_EQ(r.x, 40);
+    EXPECT_FLOAT_EQ(r.y + r.height, 1280 - 88 - 10);
+    engine::render::Screen::setSafeAreaInsets({});
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/indicators/GX_Indicator.h"
 #include "game/match/GX_GameManager.h"
 #include "game/monetisation/GX_ADManager.h"
+#include "game/state/MatchEvents.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace game;
@@ -35,6 +36,29 @@ using engine::core::Transform;
 using engine::core::Vec3;
 using engine::render::Material;
 
+// Every match event as one line, in the order heard.
+struct EventLog {
+    std::vector<std::string> lines;
+    static std::string name(const GroupRef& g) { return g ? g->LeaderName : std::string("-"); }
+    MatchEvents::Subscription subs[5] = {
+        MatchEvents::subscribe<FollowerRecruited>([this](const FollowerRecruited& e) {
+            lines.push_back("recruited " + e.follower->name() + " by " + name(e.to));
+        }),
+        MatchEvents::subscribe<FollowerTakenOver>([this](const FollowerTakenOver& e) {
+            lines.push_back("taken over " + e.follower->name() + " " + name(e.from) + ">" + name(e.to));
+        }),
+        MatchEvents::subscribe<GroupEliminated>([this](const GroupEliminated& e) {
+            lines.push_back("eliminated " + name(e.group) + " by " + name(e.killer));
+        }),
+        MatchEvents::subscribe<PlayerEliminated>([this](const PlayerEliminated& e) {
+            lines.push_back("player eliminated by " + name(e.killer));
+        }),
+        MatchEvents::subscribe<MatchEnded>([this](const MatchEnded& e) {
+            lines.push_back(std::string("ended ") + matchEndName(e.reason));
+        }),
+    };
+};
+
 class CrowdTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
@@ -46,6 +70,7 @@ protected:
         GX_PlayerController::killedBy.clear();
         GX_AllNodes::Instance = nullptr;
         GX_ADManager::_instance = nullptr;
+        MatchEvents::clear();
         neutral = &makeMaterial("Neutral", Color{0.5f, 0.5f, 0.5f, 1});
     }
 

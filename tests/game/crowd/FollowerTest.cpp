@@ -236,3 +236,26 @@ TEST_F(FollowerTest, AMissingLeaderLeavesARecruitWithoutTarget) {
 
 }  // namespace
 }  // namespace crowdtest
+
+namespace crowdtest {
+namespace {
+
+TEST_F(FollowerTest, RecruitsAndTakeoversAreReportedAsMatchEvents) {
+    EventLog log;
+    red->GroupCount = 4;
+    blue->GroupCount = 2;
+    GX_Follower& member = makeFollower("member");
+    GX_Follower& neutralOne = makeFollower("n");
+    GX_Follower& blueOne = makeFollower("b");
+    frames(1, 0.0);
+    setClock(20.0);
+    join(member, red);
+    join(blueOne, blue);
+    setClock(21.5);
+    member.onTriggerEnter(collider(neutralOne));
+    member.onTriggerEnter(collider(blueOne));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"recruited Follower 2 by Red", "taken over Follower 3 Blue>Red"}));
+}
+
+}  // namespace
+}  // namespace crowdtest

@@ -255,3 +255,29 @@ TEST_F(LeaderTest, AfterTheMatchTheLeaderStandsIdle) {
 
 }  // namespace
 }  // namespace crowdtest
+
+namespace crowdtest {
+namespace {
+
+TEST_F(LeaderTest, ContactsAreReportedAsMatchEventsWithTheirGroups) {
+    EventLog log;
+    setClock(20.0);
+    GX_Follower& neutralOne = follower("n");
+    GX_Follower& blueOne = follower("b", blue);
+    own->GroupCount = 5;
+    blue->GroupCount = 2;
+    leader->onTriggerEnter(collider(neutralOne));
+    leader->onTriggerEnter(collider(blueOne));
+    // Empty and smaller: eliminated by the bigger group's member.
+    own->GroupCount = 0;
+    leader->onTriggerEnter(collider(follower("b2", blue)));
+    // Another time, the player's leader ends it.
+    leaderObject->setActive(true);
+    playerRecord->GroupCount = 2;
+    leader->onTriggerEnter(collider(*playerObject));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"recruited Follower 1 by Red", "taken over Follower 2 Blue>Red", "eliminated Red by Blue",
+                                                   "eliminated Red by You"}));
+}
+
+}  // namespace
+}  // namespace crowdtest

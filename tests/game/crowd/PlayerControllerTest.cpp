@@ -209,3 +209,24 @@ TEST_F(PlayerControllerTest, ATakeoverRefreshesTheLosersLabelFirst) {
 
 }  // namespace
 }  // namespace crowdtest
+
+namespace crowdtest {
+namespace {
+
+TEST_F(PlayerControllerTest, ContactsAndTheEliminationAreReportedAsMatchEvents) {
+    EventLog log;
+    GX_Follower& n = makeFollower("n");
+    frames(1, 0.0);
+    controller->onTriggerEnter(collider(n));
+    own->GroupCount = 5;
+    red->GroupCount = 2;
+    controller->onTriggerEnter(collider(memberOf(red, "r")));
+    own->GroupCount = 0;
+    controller->onTriggerEnter(collider(memberOf(red, "r2")));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"recruited Follower 1 by You", "taken over Follower 2 Red>You",
+                                                   "player eliminated by Red", "ended player_dead"}));
+    EXPECT_EQ(GX_GameManager::endReason, MatchEnd::PlayerDead);
+}
+
+}  // namespace
+}  // namespace crowdtest

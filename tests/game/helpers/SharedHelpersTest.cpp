@@ -4,9 +4,9 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
-#include "game/match/ExtensionMethods.h"
-#include "game/match/GX_AceHelper.h"
-#include "game/match/GX_Singleton.h"
+#include "game/state/ExtensionMethods.h"
+#include "game/state/GX_AceHelper.h"
+#include "game/state/GX_Singleton.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace game;

@@ -4,7 +4,7 @@
 
 #include "engine/render/MeshRenderer.h"
 #include "game/crowd/GX_Leader.h"
-#include "game/indicators/GX_OnScreenLeader.h"
+#include "game/crowd/GX_OnScreenLeader.h"
 #include "game/indicators/GX_OnScreenObjsCount.h"
 #include "tests/game/indicators/IndicatorFixture.h"
 

@@ -27,6 +27,9 @@ void MatchTest::resetStatics() {
     GX_AllNodes::Instance = nullptr;
     GX_PlayerController::killedBy.clear();
     GX_ADManager::_instance = nullptr;
+    GX_GameManager::endReason = MatchEnd::None;
+    GX_GameManager::matchesStarted = 0;
+    MatchEvents::clear();
 }
 
 void MatchTest::SetUp() {

@@ -150,4 +150,34 @@ TEST_F(StartAndStopTest, NoWanderNodesIsReportedAndTheMatchGoesOn) {
     frames(30);
 }
 
+TEST_F(StartAndStopTest, StartAndEachStopRouteRaiseOneEventAndSetTheEndReasonAndCount) {
+    struct Case {
+        void (GX_GameManager::*route)();
+        MatchEnd reason;
+    };
+    const Case cases[] = {{&GX_GameManager::StopGameByTimeOut, MatchEnd::TimeOut},
+                          {&GX_GameManager::StopGameByPlayerDead, MatchEnd::PlayerDead},
+                          {&GX_GameManager::stopGameByLead, MatchEnd::LastGroup}};
+    build();
+    std::vector<std::string> heard;
+    auto started = MatchEvents::subscribe<MatchStarted>([&](const MatchStarted& e) {
+        heard.push_back("started " + std::to_string(e.match) + (GX_GameManager::isGameStarted ? " running" : ""));
+    });
+    auto ended = MatchEvents::subscribe<MatchEnded>([&](const MatchEnded& e) {
+        heard.push_back(std::string("ended ") + matchEndName(e.reason) + (GX_GameManager::isGameEnded ? " ended" : ""));
+    });
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(matchEndName(c.reason));
+        gm->StartGame();
+        EXPECT_EQ(GX_GameManager::matchesStarted, ++n);
+        EXPECT_EQ(GX_GameManager::endReason, MatchEnd::None);
+        (gm->*c.route)();
+        EXPECT_EQ(GX_GameManager::endReason, c.reason);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"started 1 running", "ended timeout ended", "started 2 running",
+                                               "ended player_dead ended", "started 3 running",
+                                               "ended last_group ended"}));
+}
+
 }  // namespace

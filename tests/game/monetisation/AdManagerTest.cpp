@@ -176,7 +176,7 @@ TEST_F(AdManagerTest, ShownInterstitialLogsItsEventsAndIsNotReplaced) {
     EXPECT_EQ(Debug::count("Interstitial is not ready yet"), 1);
 }
 
-TEST_F(AdManagerTest, RewardedVideoReloadsAfterCloseAndAfterEveryFailure) {
+TEST_F(AdManagerTest, RewardedVideoReloadsAfterCloseAndAfterFailuresUpToTheRetryLimit) {
     install();
     setSwitch({{"showAD", true}});
     GX_ADManager& m = makeManager();
@@ -192,6 +192,16 @@ TEST_F(AdManagerTest, RewardedVideoReloadsAfterCloseAndAfterEveryFailure) {
     ads->failLoad(*m.rewardBasedVideo, "No fill.");
     EXPECT_EQ(loads(AdFormat::RewardedVideo), 4);
     EXPECT_EQ(ads->calls().back().unitId, "unit-rewarded");
+    // Three retries in a row, then the manager waits instead of asking again and again.
+    ads->failLoad(*m.rewardBasedVideo, "No fill.");
+    EXPECT_EQ(loads(AdFormat::RewardedVideo), 5);
+    ads->failLoad(*m.rewardBasedVideo, "No fill.");
+    EXPECT_EQ(loads(AdFormat::RewardedVideo), 5);
+    EXPECT_FALSE(m.rewardBasedVideo->isLoading());
+    // A fresh request (the one after a close) may be retried again.
+    m.HandleRewardBasedVideoClosed();
+    ads->failLoad(*m.rewardBasedVideo, "No fill.");
+    EXPECT_EQ(loads(AdFormat::RewardedVideo), 7);
 }
 
 TEST_F(AdManagerTest, EachSceneLoadAttachesOneSetOfHandlersToTheSharedRewardedVideo) {

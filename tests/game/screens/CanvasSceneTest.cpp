@@ -229,6 +229,34 @@ TEST_F(CanvasSceneTest, PlayStartsTheMatchAndTheDragPadSteersUnderTheWidgets) {
     EXPECT_EQ(GX_TouchRotateSingle::eulerRotation, heading);
 }
 
+TEST_F(CanvasSceneTest, StartKeyTakesThePlayButtonsPathAndStartsOnce) {
+    using engine::input::Key;
+    auto press = [&](Key k) {
+        Input::keyDown(k);
+        Input::keyUp(k);
+        frames(1);
+    };
+    load();
+    auto* ui = findObjectOfType<GX_UIManager>();
+    ASSERT_NE(ui, nullptr);
+    const Vec2 play = centre(object("Play"));
+    press(Key::Space);
+    EXPECT_TRUE(GX_GameManager::isGameStarted);
+    EXPECT_FALSE(ui->menuPanel->activeSelf()) << "the menu hides as on PLAY";
+    EXPECT_TRUE(ui->ingamePanel->activeSelf());
+    // Neither the key again nor a tap where PLAY was starts the running match a second time.
+    press(Key::UpArrow);
+    tap(play);
+    EXPECT_EQ(Debug::count("Start Game Called "), 1);
+    // An ended match restarts through its end screen only.
+    GX_GameManager::Instance->StopGameByTimeOut();
+    frames(1);
+    press(Key::Space);
+    EXPECT_EQ(Debug::count("Start Game Called "), 1);
+    EXPECT_TRUE(ui->timeOutPanel->activeSelf());
+    EXPECT_FALSE(ui->ingamePanel->activeSelf());
+}
+
 TEST_F(CanvasSceneTest, TimeOutScreenFillsAndRestartBringsBackTheMenu) {
     load();
     tap("Play");

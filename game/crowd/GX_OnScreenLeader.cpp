@@ -1,4 +1,4 @@
-#include "game/indicators/GX_OnScreenLeader.h"
+#include "game/crowd/GX_OnScreenLeader.h"
 
 #include "engine/core/SceneLoader.h"
 #include "game/crowd/GX_Leader.h"

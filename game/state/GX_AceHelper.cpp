@@ -1,4 +1,4 @@
-#include "game/match/GX_AceHelper.h"
+#include "game/state/GX_AceHelper.h"
 
 #include <utility>
 

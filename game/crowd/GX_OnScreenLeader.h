@@ -1,5 +1,6 @@
 #pragma once
 // Keeps an AI leader's record flag isLeaderOnScreen equal to whether a camera draws the leader.
+// One of the visibility counters; it sits with the leader it reads, below the indicators' users.
 
 #include "engine/core/Component.h"
 
