@@ -1,6 +1,7 @@
 #include "game/menu/UrlOpener.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Reset.h"
 #include "engine/services/ServicesSystem.h"
 #include "engine/services/UrlOpener.h"
 
@@ -11,6 +12,7 @@ std::vector<std::string>& recorded() {
     static std::vector<std::string> r;
     return r;
 }
+[[maybe_unused]] const bool kReset = engine::core::registerReset([] { recorded().clear(); });
 }  // namespace
 
 bool UrlOpener::acceptable(std::string_view url) {
