@@ -6,11 +6,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/ecs/EcsWorld.h"
 #include "engine/input/Input.h"
+#include "engine/services/ServicePaths.h"
 #include "game/registry/GameRegistry.h"
 
 using namespace game;
@@ -59,6 +61,8 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::services::ServicePaths::setAssetsDirectory(o.assetsDir);  // the services read --assets too
+    engine::core::Parallel::setThreads(o.threads);
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
     game::installEngineSystems(engine, o.width, o.height);
@@ -75,6 +79,7 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
 
 void shutdown() {
     Engine::reset();
+    engine::services::ServicePaths::setAssetsDirectory("");
     Debug::closeFile();
 }
 

@@ -65,7 +65,6 @@ protected:
     void TearDown() override {
         if (gfx) gfx->shutdown();
         gfx.reset();
-        InstancingSettings::reset();
         EngineTest::TearDown();
     }
     std::vector<uint8_t> draw() {
