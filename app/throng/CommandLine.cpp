@@ -25,6 +25,7 @@ std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
            "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
+           "              [--threads N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
            "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
@@ -44,6 +45,8 @@ std::string usage() {
            "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n"
            "  --verbose     show every log line on the terminal (default: warnings and errors;\n"
            "                --log FILE always gets every line)\n"
+           "  --threads N   worker threads of the frame (default: one per core; the match is the same\n"
+           "                on any number)\n"
            "  --help        show this text\n";
 }
 
@@ -101,6 +104,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (a == "--scene") {
             if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+        } else if (a == "--threads") {
+            long long n = 0;
+            if (!value(v) || !parseInt(v, n) || n < 1 || n > 256) return fail("--threads needs a whole number from 1 to 256");
+            o.threads = static_cast<int>(n);
         } else if (a == "--assets") {
             if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
         } else if (a == "--hash-every") {

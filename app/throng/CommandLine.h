@@ -22,6 +22,7 @@ struct Options {
     std::string assetsDir = "assets";
     int width = 1280;
     int height = 720;
+    int threads = 0;  // worker threads of the frame's parallel passes; 0: one per core
     bool help = false;
     bool verbose = false;  // every log line on the terminal, not only warnings and errors
     int hashEvery = 0;       // headless: the match state hash every N frames into the summary

@@ -73,6 +73,7 @@ void NavMeshAgent::setUpdateRotation(bool on) {
 
 bool NavMeshAgent::setDestination(const Vec3& destination) {
     NavWorld* w = world();
+    if (w) NavSystem::current()->syncTargets();  // a leader may have moved since the last frame
     return w && w->setDestination(handle_, destination);
 }
 

@@ -43,6 +43,50 @@ void NavSystem::onSceneLoaded() { buildNavMesh(); }
 void NavSystem::onSceneUnloading() {
     world_.setMesh(nullptr);
     mesh_.reset();
+    for (size_t k = targets_.size(); k-- > 0;) {
+        core::Transform* t = targets_[k].transform.get();
+        if (t && t->gameObject().isPersistent()) continue;
+        world_.removeTarget(targets_[k].id);
+        targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+    }
+}
+
+void NavSystem::addPathTarget(core::Transform& target, bool moving) {
+    for (const PathTarget& p : targets_)
+        if (p.transform.get() == &target) return;
+    PathTarget p;
+    p.transform = &target;
+    p.moving = moving;
+    p.last = target.position();
+    p.id = world_.addTarget(p.last, moving);
+    targets_.push_back(p);
+}
+
+void NavSystem::removePathTarget(const core::Transform& target) {
+    for (size_t k = 0; k < targets_.size(); ++k) {
+        if (targets_[k].transform.get() != &target) continue;
+        world_.removeTarget(targets_[k].id);
+        targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+        return;
+    }
+}
+
+void NavSystem::syncTargets() {
+    for (size_t k = targets_.size(); k-- > 0;) {
+        PathTarget& p = targets_[k];
+        const core::Transform* t = p.transform.get();
+        if (!t) {
+            world_.removeTarget(p.id);
+            targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+            continue;
+        }
+        if (!p.moving) continue;
+        const Vec3 now = t->position();
+        if (now != p.last) {
+            p.last = now;
+            world_.moveTarget(p.id, now);
+        }
+    }
 }
 
 bool NavSystem::buildNavMesh() {
@@ -122,6 +166,7 @@ void NavSystem::follow(const NavMeshAgent& agent) {
 }
 
 void NavSystem::onNavigation(float dt) {
+    syncTargets();
     for (NavMeshAgent* a : agents_) follow(*a);
     world_.update(dt);
     for (NavMeshAgent* a : agents_) {

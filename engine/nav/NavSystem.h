@@ -38,6 +38,14 @@ public:
     // scene; false (agents then stay off the mesh) when there is no surface or the build fails.
     bool buildNavMesh();
 
+    // Destinations many agents share. An agent sent to the position of a path target gets
+    // its way from the target's search tree (see NavWorld::addTarget). A fixed target's tree
+    // covers the whole mesh from the start; a moving one (a leader) is followed every frame.
+    // Registering a transform twice changes nothing; destroyed ones leave by themselves.
+    void addPathTarget(core::Transform& target, bool moving);
+    void removePathTarget(const core::Transform& target);
+    uint32_t pathTargetCount() const { return uint32_t(targets_.size()); }
+
     NavWorld& world() { return world_; }
     const NavMesh* mesh() const { return mesh_.get(); }
     uint32_t agentCount() const { return uint32_t(agents_.size()); }
@@ -54,6 +62,16 @@ private:
     // plan its way again from there.
     void follow(const NavMeshAgent& agent);
 
+    // Moving targets' positions as their transforms have them now.
+    void syncTargets();
+
+    struct PathTarget {
+        core::Ref<core::Transform> transform;
+        NavTargetId id = kNoNavTarget;
+        bool moving = false;
+        Vec3 last{0.0f};
+    };
+
     static inline NavSystem* current_ = nullptr;
     static inline int budget_ = 100;
     static inline uint64_t nextId_ = 1;
@@ -62,6 +80,7 @@ private:
     NavWorld world_;
     std::unique_ptr<NavMesh> mesh_;
     std::vector<NavMeshAgent*> agents_;
+    std::vector<PathTarget> targets_;
 };
 
 }  // namespace engine::nav

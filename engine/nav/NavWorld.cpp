@@ -7,25 +7,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 
 namespace engine::nav {
 
 using core::Debug;
+using core::Parallel;
 
 namespace {
 
-constexpr uint32_t kChunkBits = 8;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
 constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 2.0f * kPi;
 constexpr uint32_t kCornerRefreshFrames = 8;  // power of two
+// Polygons of a tree's way handed to the string pulling for the next corner: enough to see
+// down a street, few enough to stay cheap.
+constexpr int kLookAhead = 24;
+// A target off the mesh looks this many times further than the snapping box.
+constexpr float kWideSnap[] = {1.0f, 4.0f, 16.0f};
+// Agents per chunk of the parallel passes.
+constexpr uint32_t kGrain = 256;
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float nonNegative(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
 
+// Angle wrapped into [-pi, pi] for angles already within a few turns of it.
+float wrapAngle(float a) {
+    while (a > kPi) a -= kTwoPi;
+    while (a < -kPi) a += kTwoPi;
+    return a;
+}
+
 }  // namespace
+
+static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bit: the trees store them as such");
+
+struct NavWorld::Worker {
+    dtNavMeshQuery* query = nullptr;
+    ~Worker() { dtFreeNavMeshQuery(query); }
+};
 
 NavWorld::NavWorld(const NavWorldSettings& settings) : settings_(settings), filter_(std::make_unique<dtQueryFilter>()) {
     settings_.maxPathPolys = std::max(settings_.maxPathPolys, 8);
@@ -41,30 +65,136 @@ NavWorld::~NavWorld() {
     dtFreeNavMeshQuery(pathQuery_);
 }
 
-dtPathCorridor& NavWorld::corridor(uint32_t dense) const {
-    return corridorChunks_[dense >> kChunkBits][dense & (kChunkSize - 1)];
-}
-
-void NavWorld::ensureCorridors(uint32_t count) {
-    while (corridorCapacity_ < count) {
-        auto chunk = std::make_unique<dtPathCorridor[]>(kChunkSize);
-        for (uint32_t k = 0; k < kChunkSize; ++k) chunk[k].init(settings_.maxPathPolys);
-        corridorChunks_.push_back(std::move(chunk));
-        corridorCapacity_ += kChunkSize;
+uint32_t NavWorld::acquireCorridor() {
+    if (!freeCorridors_.empty()) {
+        const uint32_t s = freeCorridors_.back();
+        freeCorridors_.pop_back();
+        return s;
     }
+    auto c = std::make_unique<dtPathCorridor>();
+    c->init(settings_.maxPathPolys);
+    corridors_.push_back(std::move(c));
+    return uint32_t(corridors_.size() - 1);
 }
 
-void NavWorld::copyCorridor(uint32_t from, uint32_t to) {
-    const dtPathCorridor& src = corridor(from);
-    dtPathCorridor& dst = corridor(to);
-    dst.reset(src.getFirstPoly(), src.getPos());
-    if (src.getPathCount() > 0) dst.setCorridor(src.getTarget(), src.getPath(), src.getPathCount());
+void NavWorld::releasePath(uint32_t i) {
+    if (corridorSlot_[i] != kNone) {
+        freeCorridors_.push_back(corridorSlot_[i]);
+        corridorSlot_[i] = kNone;
+    }
+    if (tree_[i] != kNone) {
+        releaseTree(tree_[i]);
+        tree_[i] = kNone;
+    }
+    flags_[i] &= uint16_t(~kLost);
+}
+
+uint32_t NavWorld::newTree(uint32_t rootPoly, const Vec3& rootPos) {
+    uint32_t s;
+    if (!freeTrees_.empty()) {
+        s = freeTrees_.back();
+        freeTrees_.pop_back();
+    } else {
+        s = uint32_t(trees_.size());
+        trees_.push_back(std::make_unique<TreeSlot>());
+    }
+    trees_[s]->users = 0;
+    trees_[s]->tree.reset(polys_, rootPoly, rootPos);
+    return s;
+}
+
+void NavWorld::releaseTree(uint32_t s) {
+    if (s >= trees_.size() || trees_[s]->users == 0) return;
+    if (--trees_[s]->users == 0) freeTrees_.push_back(s);
+}
+
+size_t NavWorld::treeBytes() const {
+    size_t bytes = 0;
+    for (const auto& t : trees_) bytes += t->tree.bytes();
+    return bytes;
+}
+
+uint32_t NavWorld::nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const {
+    if (!query_ || !finite(p)) return kNone;
+    for (const float scale : kWideSnap) {
+        const Vec3 ext(settings_.snapHalfExtents.x * scale, settings_.snapHalfExtents.y, settings_.snapHalfExtents.z * scale);
+        dtPolyRef ref = 0;
+        float pt[3];
+        if (dtStatusSucceed(query_->findNearestPoly(&p.x, &ext.x, filter_.get(), &ref, pt)) && ref) {
+            snapped = Vec3(pt[0], pt[1], pt[2]);
+            return polys_.dense(uint32_t(ref));
+        }
+        if (!wide) break;
+    }
+    return kNone;
+}
+
+void NavWorld::buildFixedTree(NavTargetId id) {
+    Target& t = targets_[id];
+    if (t.tree != kNone) {
+        releaseTree(t.tree);
+        t.tree = kNone;
+    }
+    if (!mesh_) return;
+    Vec3 snapped;
+    const uint32_t root = nearestPoly(t.position, true, snapped);
+    if (root == kNone) return;
+    t.tree = newTree(root, snapped);
+    trees_[t.tree]->users = 1;
+    NavPathTree& tree = trees_[t.tree]->tree;
+    int unlimited = std::numeric_limits<int>::max();
+    tree.expand(polys_, *filter_, NavPathTree::kNone, unlimited);
+    tree.compact();
+    t.askedPoly = root;
+    t.askedPoint = snapped;
+}
+
+NavTargetId NavWorld::addTarget(const Vec3& position, bool moving) {
+    NavTargetId id;
+    if (!freeTargets_.empty()) {
+        id = freeTargets_.back();
+        freeTargets_.pop_back();
+    } else {
+        id = NavTargetId(targets_.size());
+        targets_.emplace_back();
+    }
+    Target& t = targets_[id];
+    t = {};
+    t.position = position;
+    t.moving = moving;
+    t.alive = true;
+    ++liveTargets_;
+    if (!moving) buildFixedTree(id);
+    return id;
+}
+
+void NavWorld::moveTarget(NavTargetId id, const Vec3& position) {
+    if (id < targets_.size() && targets_[id].alive) targets_[id].position = position;
+}
+
+void NavWorld::removeTarget(NavTargetId id) {
+    if (id >= targets_.size() || !targets_[id].alive) return;
+    Target& t = targets_[id];
+    if (t.tree != kNone) releaseTree(t.tree);
+    t = {};
+    --liveTargets_;
+    freeTargets_.push_back(id);
+}
+
+NavTargetId NavWorld::targetAt(const Vec3& p) const {
+    for (NavTargetId id = 0; id < targets_.size(); ++id) {
+        const Target& t = targets_[id];
+        if (t.alive && t.position == p) return id;
+    }
+    return kNoNavTarget;
 }
 
 void NavWorld::setMesh(const NavMesh* mesh) {
     dtFreeNavMeshQuery(query_);
     dtFreeNavMeshQuery(pathQuery_);
     query_ = pathQuery_ = nullptr;
+    workers_.clear();
+    polys_.clear();
     mesh_ = mesh;
     if (mesh_) {
         query_ = dtAllocNavMeshQuery();
@@ -76,31 +206,42 @@ void NavWorld::setMesh(const NavMesh* mesh) {
             dtFreeNavMeshQuery(pathQuery_);
             query_ = pathQuery_ = nullptr;
             mesh_ = nullptr;
+        } else {
+            polys_.build(mesh_->detour());
         }
     }
     queueHead_ = queueCount_ = 0;
     inFlight_ = {};
+    treeRequests_.clear();
     for (uint32_t i = 0; i < agentCount(); ++i) {
-        flags_[i] &= uint8_t(~(kHasPath | kPending | kStale | kArrived | kQueued | kInFlight));
+        releasePath(i);
+        flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kQueued | kInFlight | kTreeRequest | kTreeListed));
         snap(i, pos_[i]);
+    }
+    // Trees index the old mesh's polygons: every target starts over on the new one.
+    for (auto& t : targets_) t.tree = kNone;
+    trees_.clear();
+    freeTrees_.clear();
+    for (NavTargetId id = 0; id < targets_.size(); ++id) {
+        Target& t = targets_[id];
+        t.askedValid = false;
+        t.askedPoly = kNone;
+        if (t.alive && !t.moving) buildFixedTree(id);
     }
 }
 
 void NavWorld::snap(uint32_t i, const Vec3& position) {
     vel_[i] = Vec3(0.0f);
-    dtPolyRef ref = 0;
-    float pt[3];
-    if (query_ && finite(position) &&
-        dtStatusSucceed(query_->findNearestPoly(&position.x, &settings_.snapHalfExtents.x, filter_.get(), &ref, pt)) &&
-        ref) {
-        pos_[i] = Vec3(pt[0], pt[1], pt[2]);
+    Vec3 pt(0.0f);
+    const uint32_t p = nearestPoly(position, false, pt);
+    if (p != kNone) {
+        pos_[i] = pt;
         flags_[i] |= kOnMesh;
     } else {
-        ref = 0;
         pos_[i] = finite(position) ? position : Vec3(0.0f);
-        flags_[i] &= uint8_t(~kOnMesh);
+        flags_[i] &= uint16_t(~kOnMesh);
     }
-    corridor(i).reset(ref, &pos_[i].x);
+    poly_[i] = p;
 }
 
 NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p) {
@@ -117,6 +258,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     pos_.push_back(position);
     vel_.push_back(Vec3(0.0f));
     dest_.push_back(position);
+    goal_.push_back(position);
     speed_.push_back(nonNegative(p.speed));
     accel_.push_back(nonNegative(p.acceleration));
     angular_.push_back(nonNegative(p.angularSpeed));
@@ -124,11 +266,14 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
+    poly_.push_back(kNone);
+    tree_.push_back(kNone);
+    treeTarget_.push_back(kNoNavTarget);
+    corridorSlot_.push_back(kNone);
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
-    cornerPoly_.push_back(0);
+    cornerPoly_.push_back(kNone);
     denseSlot_.push_back(slot);
-    ensureCorridors(i + 1);
     slotDense_[slot] = i;
     snap(i, position);
     return {slot, slotGeneration_[slot]};
@@ -137,39 +282,32 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
 bool NavWorld::removeAgent(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
+    releasePath(i);
     const uint32_t last = agentCount() - 1;
-    if (i != last) {
-        pos_[i] = pos_[last];
-        vel_[i] = vel_[last];
-        dest_[i] = dest_[last];
-        speed_[i] = speed_[last];
-        accel_[i] = accel_[last];
-        angular_[i] = angular_[last];
-        radius_[i] = radius_[last];
-        stop_[i] = stop_[last];
-        yaw_[i] = yaw_[last];
-        flags_[i] = flags_[last];
-        corner_[i] = corner_[last];
-        cornerTail_[i] = cornerTail_[last];
-        cornerPoly_[i] = cornerPoly_[last];
-        denseSlot_[i] = denseSlot_[last];
-        copyCorridor(last, i);
-        slotDense_[denseSlot_[i]] = i;
-    }
-    pos_.pop_back();
-    vel_.pop_back();
-    dest_.pop_back();
-    speed_.pop_back();
-    accel_.pop_back();
-    angular_.pop_back();
-    radius_.pop_back();
-    stop_.pop_back();
-    yaw_.pop_back();
-    flags_.pop_back();
-    corner_.pop_back();
-    cornerTail_.pop_back();
-    cornerPoly_.pop_back();
-    denseSlot_.pop_back();
+    auto moveLast = [&](auto& v) {
+        if (i != last) v[i] = v[last];
+        v.pop_back();
+    };
+    moveLast(pos_);
+    moveLast(vel_);
+    moveLast(dest_);
+    moveLast(goal_);
+    moveLast(speed_);
+    moveLast(accel_);
+    moveLast(angular_);
+    moveLast(radius_);
+    moveLast(stop_);
+    moveLast(yaw_);
+    moveLast(flags_);
+    moveLast(poly_);
+    moveLast(tree_);
+    moveLast(treeTarget_);
+    moveLast(corridorSlot_);
+    moveLast(corner_);
+    moveLast(cornerTail_);
+    moveLast(cornerPoly_);
+    moveLast(denseSlot_);
+    if (i != last) slotDense_[denseSlot_[i]] = i;
     // Its queued entry or running search is dropped by the generation when it comes up.
     slotDense_[h.index] = kNone;
     if (++slotGeneration_[h.index] == 0) slotGeneration_[h.index] = 1;
@@ -186,6 +324,17 @@ bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
     }
     dest_[i] = destination;
     flags_[i] |= kPending;
+    const NavTargetId target = targetAt(destination);
+    if (target != kNoNavTarget) {
+        treeTarget_[i] = target;
+        flags_[i] |= kTreeRequest;
+        if (!(flags_[i] & kTreeListed)) {
+            flags_[i] |= kTreeListed;
+            treeRequests_.push_back({h.index, h.generation});
+        }
+        return true;
+    }
+    flags_[i] &= uint16_t(~kTreeRequest);
     if (flags_[i] & kInFlight)
         inFlight_.restart = true;
     else if (!(flags_[i] & kQueued))
@@ -197,16 +346,16 @@ bool NavWorld::resetPath(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     // A queued or running request is dropped when it comes up, as the agent no longer waits.
-    flags_[i] &= uint8_t(~(kHasPath | kPending | kStale | kArrived));
-    dtPathCorridor& c = corridor(i);
-    c.reset(c.getFirstPoly(), &pos_[i].x);
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kTreeRequest));
+    releasePath(i);
     return true;
 }
 
 bool NavWorld::warp(NavAgentHandle h, const Vec3& position) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    flags_[i] &= uint8_t(~(kHasPath | kPending | kStale | kArrived));
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kTreeRequest));
+    releasePath(i);
     snap(i, position);
     return flags_[i] & kOnMesh;
 }
@@ -235,7 +384,7 @@ bool NavWorld::setAngularSpeed(NavAgentHandle h, float v) {
 bool NavWorld::setUpdateRotation(NavAgentHandle h, bool on) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    flags_[i] = on ? uint8_t(flags_[i] | kUpdateRotation) : uint8_t(flags_[i] & ~kUpdateRotation);
+    flags_[i] = on ? uint16_t(flags_[i] | kUpdateRotation) : uint16_t(flags_[i] & ~kUpdateRotation);
     return true;
 }
 
@@ -288,6 +437,18 @@ NavAgentParams NavWorld::params(NavAgentHandle h) const {
     return {radius_[i], speed_[i], accel_[i], angular_[i], stop_[i], bool(flags_[i] & kUpdateRotation)};
 }
 
+bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
+    count = 0;
+    uint32_t p = from;
+    while (count < max && p < polys_.size() && tree.settled(p)) {
+        out[count++] = polys_.ref(p);
+        const uint32_t next = tree.parent(p);
+        if (next == NavPathTree::kRoot) return true;
+        p = next;
+    }
+    return false;
+}
+
 float NavWorld::remainingDistance(NavAgentHandle h) const {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return 0.0f;
@@ -296,7 +457,23 @@ float NavWorld::remainingDistance(NavAgentHandle h) const {
     float corners[kMaxCorners * 3];
     unsigned char cflags[kMaxCorners];
     dtPolyRef refs[kMaxCorners];
-    const int n = corridor(i).findCorners(corners, cflags, refs, kMaxCorners, query_, filter_.get());
+    int n = 0;
+    Vec3 end(0.0f);
+    if (tree_[i] != kNone) {
+        walkBuffer_.resize(std::max<size_t>(polys_.size(), 1));
+        int count = 0;
+        const NavPathTree& tree = trees_[tree_[i]]->tree;
+        walkTree(tree, poly_[i], walkBuffer_.data(), int(walkBuffer_.size()), count);  // the whole way
+        end = goal_[i];
+        if (count == 0) return glm::length(goal_[i] - pos_[i]);
+        query_->findStraightPath(&pos_[i].x, &end.x, walkBuffer_.data(), count, corners, cflags, refs, &n, kMaxCorners);
+    } else if (corridorSlot_[i] != kNone) {
+        n = corridor(i).findCorners(corners, cflags, refs, kMaxCorners, query_, filter_.get());
+        const float* t = corridor(i).getTarget();
+        end = Vec3(t[0], t[1], t[2]);
+    } else {
+        return 0.0f;
+    }
     float sum = 0.0f;
     Vec3 prev = pos_[i];
     for (int k = 0; k < n; ++k) {
@@ -305,10 +482,7 @@ float NavWorld::remainingDistance(NavAgentHandle h) const {
         prev = c;
     }
     // More corners than fit: the rest of the way is at least the straight line to the end.
-    if (n == kMaxCorners && !(cflags[n - 1] & DT_STRAIGHTPATH_END)) {
-        const float* t = corridor(i).getTarget();
-        sum += glm::length(Vec3(t[0], t[1], t[2]) - prev);
-    }
+    if (n == kMaxCorners && !(cflags[n - 1] & DT_STRAIGHTPATH_END)) sum += glm::length(end - prev);
     return sum;
 }
 
@@ -340,8 +514,9 @@ bool NavWorld::popRequest(Request& out) {
         --queueCount_;
         if (slotGeneration_[out.slot] != out.generation) continue;  // agent removed
         const uint32_t i = slotDense_[out.slot];
-        flags_[i] &= uint8_t(~kQueued);
-        if (flags_[i] & kPending) return true;  // otherwise reset or warped since
+        flags_[i] &= uint16_t(~kQueued);
+        // Otherwise reset, warped or sent to a path target since.
+        if ((flags_[i] & (kPending | kTreeRequest)) == kPending) return true;
     }
     return false;
 }
@@ -350,7 +525,7 @@ bool NavWorld::startSearch(uint32_t slot) {
     const uint32_t i = slotDense_[slot];
     ++stats_.searchesStarted;
     inFlight_ = {};
-    const dtPolyRef startRef = corridor(i).getFirstPoly();
+    const dtPolyRef startRef = poly_[i] == kNone ? 0 : polys_.ref(poly_[i]);
     dtPolyRef endRef = 0;
     float endPos[3];
     if (!startRef ||
@@ -373,10 +548,9 @@ bool NavWorld::startSearch(uint32_t slot) {
 }
 
 void NavWorld::failPath(uint32_t i) {
-    flags_[i] &= uint8_t(~(kHasPath | kPending | kArrived));
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kArrived | kTreeRequest));
     flags_[i] |= kStale;
-    dtPathCorridor& c = corridor(i);
-    c.reset(c.getFirstPoly(), &pos_[i].x);
+    releasePath(i);
     ++stats_.searchesCompleted;
 }
 
@@ -384,7 +558,7 @@ void NavWorld::finishSearch(unsigned int status) {
     const InFlight run = inFlight_;
     inFlight_.active = false;
     const uint32_t i = slotDense_[run.slot];
-    flags_[i] &= uint8_t(~kInFlight);
+    flags_[i] &= uint16_t(~kInFlight);
     dtPolyRef* path = pathBuffer_.data();
     int n = 0;
     if (dtStatusFailed(status) ||
@@ -397,8 +571,7 @@ void NavWorld::finishSearch(unsigned int status) {
     if (path[n - 1] != run.endRef) query_->closestPointOnPoly(path[n - 1], &run.endPos.x, &target.x, nullptr);
 
     // The agent kept moving while the search ran: start the path at the polygon it is on now.
-    dtPathCorridor& c = corridor(i);
-    const dtPolyRef current = c.getFirstPoly();
+    const dtPolyRef current = poly_[i] == kNone ? 0 : polys_.ref(poly_[i]);
     if (path[0] != current) {
         const int k = int(std::find(path, path + n, current) - path);
         if (k < n) {
@@ -418,10 +591,14 @@ void NavWorld::finishSearch(unsigned int status) {
             }
         }
     }
+    releasePath(i);
+    corridorSlot_[i] = acquireCorridor();
+    dtPathCorridor& c = corridor(i);
+    c.reset(current, &pos_[i].x);
     c.setCorridor(&target.x, path, n);
-    cornerPoly_[i] = 0;
+    cornerPoly_[i] = kNone;
     flags_[i] |= kHasPath;
-    flags_[i] &= uint8_t(~(kStale | kPending | kArrived));
+    flags_[i] &= uint16_t(~(kStale | kPending | kArrived));
     ++stats_.searchesCompleted;
 }
 
@@ -431,13 +608,14 @@ void NavWorld::servePathRequests() {
         if (inFlight_.active) {
             const bool alive = slotGeneration_[inFlight_.slot] == inFlight_.generation;
             const uint32_t i = alive ? slotDense_[inFlight_.slot] : kNone;
-            if (!alive || !(flags_[i] & kPending)) {  // removed, reset or warped meanwhile
-                if (alive) flags_[i] &= uint8_t(~kInFlight);
+            // Removed, reset, warped or sent to a path target meanwhile.
+            if (!alive || (flags_[i] & (kPending | kTreeRequest)) != kPending) {
+                if (alive) flags_[i] &= uint16_t(~kInFlight);
                 inFlight_.active = false;
                 continue;
             }
             if (inFlight_.restart) {  // its destination changed
-                flags_[i] &= uint8_t(~kInFlight);
+                flags_[i] &= uint16_t(~kInFlight);
                 --budget;  // a start costs one iteration, so trivial searches cannot run unbounded
                 ++stats_.iterations;
                 if (!startSearch(inFlight_.slot)) continue;
@@ -458,11 +636,114 @@ void NavWorld::servePathRequests() {
     }
 }
 
+bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
+    const NavTargetId id = treeTarget_[i];
+    if (id >= targets_.size() || !targets_[id].alive) {
+        // The target went before the request was served: search for the point instead.
+        flags_[i] &= uint16_t(~kTreeRequest);
+        if (!(flags_[i] & (kQueued | kInFlight))) enqueue(denseSlot_[i]);
+        return true;
+    }
+    Target& t = targets_[id];
+    if (t.moving && (!t.askedValid || t.asked != dest_[i])) {
+        // A moving target gets a new tree once it is asked for on another polygon.
+        Vec3 snapped(0.0f);
+        const uint32_t poly = nearestPoly(dest_[i], true, snapped);
+        t.asked = dest_[i];
+        t.askedValid = true;
+        t.askedPoly = poly;
+        t.askedPoint = snapped;
+        if (poly != kNone && (t.tree == kNone || trees_[t.tree]->tree.root() != poly)) {
+            if (t.tree != kNone) releaseTree(t.tree);
+            t.tree = newTree(poly, snapped);
+            trees_[t.tree]->users = 1;
+        } else if (poly == kNone && t.tree != kNone) {
+            releaseTree(t.tree);
+            t.tree = kNone;
+        }
+    }
+    if (t.tree == kNone || t.askedPoly == kNone || poly_[i] == kNone) {
+        failPath(i);  // nowhere on the mesh near the target
+        return true;
+    }
+    NavPathTree& tree = trees_[t.tree]->tree;
+    const int before = budget;
+    const bool reached = tree.expand(polys_, *filter_, poly_[i], budget);
+    stats_.treePolygons += before - budget;
+    if (!reached) {
+        if (tree.complete()) {
+            failPath(i);  // the target cannot be reached from where the agent stands
+            return true;
+        }
+        return false;
+    }
+    releasePath(i);
+    tree_[i] = t.tree;
+    ++trees_[t.tree]->users;
+    // A fixed target's way ends where its tree does; a moving one's where it was asked for.
+    goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
+    cornerPoly_[i] = kNone;
+    flags_[i] |= kHasPath;
+    flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
+    ++stats_.treePaths;
+    return true;
+}
+
+void NavWorld::serveTreeRequests(int& budget) {
+    treeRequestsNext_.clear();
+    for (const Request& r : treeRequests_) {
+        if (slotGeneration_[r.slot] != r.generation) continue;
+        const uint32_t i = slotDense_[r.slot];
+        flags_[i] &= uint16_t(~kTreeListed);
+        if ((flags_[i] & (kPending | kTreeRequest)) != (kPending | kTreeRequest)) continue;
+        if (!serveTreeRequest(i, budget)) {
+            flags_[i] |= kTreeListed;
+            treeRequestsNext_.push_back(r);
+        }
+    }
+    treeRequests_.swap(treeRequestsNext_);
+}
+
+void NavWorld::growTrees(int& budget) {
+    // Agents that walked onto a polygon their tree has not reached yet come first ...
+    const uint32_t n = agentCount();
+    for (uint32_t i = 0; i < n && budget > 0; ++i) {
+        if (!(flags_[i] & kLost)) continue;
+        if (tree_[i] == kNone || poly_[i] == kNone) {
+            flags_[i] &= uint16_t(~kLost);
+            continue;
+        }
+        NavPathTree& tree = trees_[tree_[i]]->tree;
+        const int before = budget;
+        const bool reached = tree.expand(polys_, *filter_, poly_[i], budget);
+        stats_.treePolygons += before - budget;
+        if (reached) {
+            flags_[i] &= uint16_t(~kLost);
+            cornerPoly_[i] = kNone;
+        } else if (tree.complete()) {
+            failPath(i);
+        }
+    }
+    // ... then the moving targets' latest trees grow toward completion.
+    for (Target& t : targets_) {
+        if (budget <= 0) break;
+        if (!t.alive || !t.moving || t.tree == kNone) continue;
+        NavPathTree& tree = trees_[t.tree]->tree;
+        if (tree.complete()) continue;
+        const int before = budget;
+        tree.expand(polys_, *filter_, NavPathTree::kNone, budget);
+        stats_.treePolygons += before - budget;
+    }
+}
+
 void NavWorld::update(float dt) {
     stats_ = {};
     if (!mesh_) return;
+    int treeBudget = treeBudget_;
+    serveTreeRequests(treeBudget);
     servePathRequests();
     if (dt > 0.0f && std::isfinite(dt)) steer(dt);
+    growTrees(treeBudget);
 }
 
 void NavWorld::steer(float dt) {
@@ -473,6 +754,17 @@ void NavWorld::steer(float dt) {
     for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
     const float range = settings_.separationRange;
     grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+
+    const int wanted = Parallel::maxWorkers();
+    while (int(workers_.size()) < wanted) {
+        auto w = std::make_unique<Worker>();
+        w->query = dtAllocNavMeshQuery();
+        if (dtStatusFailed(w->query->init(&mesh_->detour(), 64))) {
+            Debug::logError("NavWorld: cannot set up a worker's query on the navigation mesh");
+            return;
+        }
+        workers_.push_back(std::move(w));
+    }
 
     // Separation first, from this frame's positions, so the result does not depend on order:
     // agents are visited in cell order, over copies of what the pass reads laid out in that
@@ -489,162 +781,239 @@ void NavWorld::steer(float dt) {
         cellDestX_.resize(n);
         cellDestZ_.resize(n);
         cellFlags_.resize(n);
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t j = order[k];
-            cellX_[k] = pos_[j].x;
-            cellZ_[k] = pos_[j].z;
-            cellRadius_[k] = radius_[j];
-            cellDestX_[k] = dest_[j].x;
-            cellDestZ_[k] = dest_[j].z;
-            cellFlags_[k] = flags_[j];
-        }
+        Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
+            for (uint32_t k = b; k < e; ++k) {
+                const uint32_t j = order[k];
+                cellX_[k] = pos_[j].x;
+                cellZ_[k] = pos_[j].z;
+                cellRadius_[k] = radius_[j];
+                cellDestX_[k] = dest_[j].x;
+                cellDestZ_[k] = dest_[j].z;
+                cellFlags_[k] = flags_[j];
+            }
+        });
     }
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t i = gridded ? order[k] : k;
-        Vec3 push(0.0f);
-        bool settled = false;
-        if (gridded && (cellFlags_[k] & kOnMesh)) {
-            const Vec3 p(cellX_[k], 0.0f, cellZ_[k]);
-            const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
-            const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
-            const float r = cellRadius_[k];
-            int count = 0;
-            grid_.forEachRunNear(p, [&](uint32_t begin, uint32_t end) {
-                for (uint32_t m = begin; m < end; ++m) {
-                    if (m == k || !(cellFlags_[m] & kOnMesh)) continue;
-                    float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
-                    const float reach = (r + cellRadius_[m]) * range;
-                    const float d2 = dx * dx + dz * dz;
-                    if (d2 >= reach * reach) continue;
-                    const float d = std::sqrt(d2);
-                    if (d < 1e-4f) {
-                        // Same spot: part along a direction fixed by the pair, opposite for each.
-                        const uint32_t j = order[m];
-                        const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                        const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (2.0f * kPi / 4294967296.0f);
-                        const float s = i < j ? 1.0f : -1.0f;
-                        dx = s * std::cos(a);
-                        dz = s * std::sin(a);
-                    } else {
-                        dx /= d;
-                        dz /= d;
+    Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            const uint32_t i = gridded ? order[k] : k;
+            Vec3 push(0.0f);
+            bool settled = false;
+            if (gridded && (cellFlags_[k] & kOnMesh)) {
+                const Vec3 p(cellX_[k], 0.0f, cellZ_[k]);
+                const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
+                const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
+                const float r = cellRadius_[k];
+                int count = 0;
+                grid_.forEachRunNear(p, [&](uint32_t begin, uint32_t end) {
+                    for (uint32_t m = begin; m < end; ++m) {
+                        if (m == k || !(cellFlags_[m] & kOnMesh)) continue;
+                        float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
+                        const float reach = (r + cellRadius_[m]) * range;
+                        const float d2 = dx * dx + dz * dz;
+                        if (d2 >= reach * reach) continue;
+                        const float d = std::sqrt(d2);
+                        if (d < 1e-4f) {
+                            // Same spot: part along a direction fixed by the pair, opposite for each.
+                            const uint32_t j = order[m];
+                            const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                            const float s = i < j ? 1.0f : -1.0f;
+                            dx = s * std::cos(a);
+                            dz = s * std::sin(a);
+                        } else {
+                            dx /= d;
+                            dz /= d;
+                        }
+                        const float w = 1.0f - d / reach;
+                        push.x += dx * w;
+                        push.z += dz * w;
+                        ++count;
+                        // Bound for the same place: settle beside one who arrived, or when the goal
+                        // is within reach and a neighbour stands nearer to it.
+                        const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
+                        if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                            const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
+                            if ((cellFlags_[m] & kArrived) || (goalD2 < reach * reach && ox * ox + oz * oz < goalD2))
+                                settled = true;
+                        }
+                        if (count >= maxNeighbours) return false;
                     }
-                    const float w = 1.0f - d / reach;
-                    push.x += dx * w;
-                    push.z += dz * w;
-                    ++count;
-                    // Bound for the same place: settle beside one who arrived, or when the goal
-                    // is within reach and a neighbour stands nearer to it.
-                    const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
-                    if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                        const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
-                        if ((cellFlags_[m] & kArrived) || (goalD2 < reach * reach && ox * ox + oz * oz < goalD2))
-                            settled = true;
-                    }
-                    if (count >= maxNeighbours) return false;
-                }
-                return true;
-            });
+                    return true;
+                });
+            }
+            push_[i] = push;
+            settled_[i] = settled;
         }
-        push_[i] = push;
-        settled_[i] = settled;
-    }
+    });
 
-    const float weight = settings_.separationWeight;
-    const float tolerance = settings_.arrivalTolerance;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint8_t f = flags_[i];
-        if (!(f & kOnMesh)) continue;
+    Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
+        Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
+        for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w);
+    });
+}
+
+void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w) {
+    const Vec3 p = pos_[i];
+    Vec3 np = target;
+    bool moved = true;
+    if (corridorSlot_[i] != kNone) {
         dtPathCorridor& c = corridor(i);
-        const Vec3 p = pos_[i];
-        const float speed = speed_[i];
-        const float accel = accel_[i];
-        Vec3 desired(0.0f);
-        if ((f & (kHasPath | kArrived)) == kHasPath) {
-            Vec3 corner = corner_[i];
-            float dx = corner.x - p.x, dz = corner.z - p.z;
-            const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
-            if (cornerPoly_[i] != c.getFirstPoly() || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 ||
-                dx * dx + dz * dz < near * near) {
-                float corners[2 * 3];
-                unsigned char cornerFlags[2];
-                dtPolyRef cornerRefs[2];
-                const int nc = c.findCorners(corners, cornerFlags, cornerRefs, 2, query_, filter_.get());
-                if (nc == 0) {
-                    f |= kArrived;
+        if (c.movePosition(&target.x, w.query, filter_.get())) {
+            const float* cp = c.getPos();
+            np = Vec3(cp[0], cp[1], cp[2]);
+            poly_[i] = polys_.dense(uint32_t(c.getFirstPoly()));
+        } else {
+            moved = false;
+        }
+    } else if (polys_.contains(poly_[i], target.x, target.z)) {
+        // Still inside its polygon: no walk along the surface, only the ground's height.
+        float y = p.y;
+        if (!polys_.planeHeight(poly_[i], target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &target.x, &y);
+        np.y = y;
+    } else {
+        constexpr int kMaxVisited = 16;
+        dtPolyRef visited[kMaxVisited];
+        int nvisited = 0;
+        float reached[3];
+        if (dtStatusSucceed(w.query->moveAlongSurface(polys_.ref(poly_[i]), &p.x, &target.x, filter_.get(), reached,
+                                                      visited, &nvisited, kMaxVisited)) &&
+            nvisited > 0) {
+            const uint32_t now = polys_.dense(uint32_t(visited[nvisited - 1]));
+            float y = reached[1];
+            if (!polys_.planeHeight(now, reached[0], reached[2], y)) w.query->getPolyHeight(visited[nvisited - 1], reached, &y);
+            np = Vec3(reached[0], y, reached[2]);
+            if (now != kNone) poly_[i] = now;
+        } else {
+            moved = false;
+        }
+    }
+    if (!moved) {
+        v = Vec3(0.0f);
+        return;
+    }
+    const Vec3 step(np.x - p.x, 0.0f, np.z - p.z);
+    // Blocked by the mesh edge: keep only the part of the velocity that happened.
+    if (glm::dot(step, step) < 0.9f * glm::dot(v, v) * dt * dt) v = step / dt;
+    pos_[i] = np;
+}
+
+void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
+    uint16_t f = flags_[i];
+    if (!(f & kOnMesh) || poly_[i] == kNone) return;
+    const Vec3 p = pos_[i];
+    const float speed = speed_[i];
+    const float accel = accel_[i];
+    Vec3 desired(0.0f);
+    if ((f & (kHasPath | kArrived)) == kHasPath) {
+        Vec3 corner = corner_[i];
+        float dx = corner.x - p.x, dz = corner.z - p.z;
+        const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
+        const uint32_t here = poly_[i];
+        if (cornerPoly_[i] != here || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+            float corners[3 * 3];
+            unsigned char cornerFlags[3];
+            dtPolyRef cornerRefs[3];
+            int nc = 0;
+            bool whole = true;  // the corners reach the way's real end
+            bool known = true;
+            if (tree_[i] != kNone) {
+                const NavPathTree& tree = trees_[tree_[i]]->tree;
+                uint32_t way[kLookAhead];
+                int count = 0;
+                whole = walkTree(tree, here, way, kLookAhead, count);
+                if (count == 0) {
+                    known = false;  // its tree has not reached this polygon yet
+                    f |= kLost;
                 } else {
-                    corner = Vec3(corners[0], corners[1], corners[2]);
-                    float tail = -1.0f;
+                    Vec3 end = goal_[i];
+                    if (!whole) {
+                        const uint32_t last = polys_.dense(uint32_t(way[count - 1]));
+                        polys_.portalMid(last, tree.parent(last), end);
+                    }
+                    w.query->findStraightPath(&p.x, &end.x, way, count, corners, cornerFlags, cornerRefs, &nc, 3);
+                    // The string starts where the agent stands; its corners come after.
+                    int skip = 0;
+                    while (skip < nc) {
+                        const float ox = corners[skip * 3] - p.x, oz = corners[skip * 3 + 2] - p.z;
+                        if (ox * ox + oz * oz > 1e-4f) break;
+                        ++skip;
+                    }
+                    if (skip > 0) {
+                        nc -= skip;
+                        std::memmove(corners, corners + skip * 3, sizeof(float) * 3 * size_t(nc));
+                        std::memmove(cornerFlags, cornerFlags + skip, size_t(nc));
+                    }
+                }
+            } else {
+                nc = corridor(i).findCorners(corners, cornerFlags, cornerRefs, 2, w.query, filter_.get());
+            }
+            if (!known) {
+                // Keep heading for the last corner until the tree catches up.
+            } else if (nc == 0) {
+                f |= kArrived;
+            } else {
+                corner = Vec3(corners[0], corners[1], corners[2]);
+                float tail = -1.0f;
+                if (whole) {
                     if (cornerFlags[0] & DT_STRAIGHTPATH_END)
                         tail = 0.0f;
                     else if (nc == 2 && (cornerFlags[1] & DT_STRAIGHTPATH_END))
                         tail = std::hypot(corners[3] - corners[0], corners[5] - corners[2]);
-                    corner_[i] = corner;
-                    cornerTail_[i] = tail;
-                    cornerPoly_[i] = c.getFirstPoly();
-                    dx = corner.x - p.x;
-                    dz = corner.z - p.z;
+                }
+                corner_[i] = corner;
+                cornerTail_[i] = tail;
+                cornerPoly_[i] = here;
+                dx = corner.x - p.x;
+                dz = corner.z - p.z;
+            }
+        }
+        if (!(f & kArrived)) {
+            const float dist = std::sqrt(dx * dx + dz * dz);
+            float want = speed;
+            if (cornerTail_[i] >= 0.0f) {
+                const float toStop = dist + cornerTail_[i] - stop_[i];
+                // Near the end, a crowd bound for one point gathers round it instead of
+                // shoving inward: an agent blocked there by others counts as arrived.
+                if (toStop <= settings_.arrivalTolerance || settled_[i]) {
+                    f |= kArrived;
+                    want = 0.0f;
+                } else {
+                    // Brake within what the acceleration allows, and ease in over the last
+                    // two radii.
+                    want = std::min(want, speed * toStop / (2.0f * radius_[i]));
+                    if (accel > 0.0f) want = std::min(want, std::sqrt(2.0f * accel * toStop));
                 }
             }
-            if (!(f & kArrived)) {
-                const float dist = std::sqrt(dx * dx + dz * dz);
-                float want = speed;
-                if (cornerTail_[i] >= 0.0f) {
-                    const float toStop = dist + cornerTail_[i] - stop_[i];
-                    // Near the end, a crowd bound for one point gathers round it instead of
-                    // shoving inward: an agent blocked there by others counts as arrived.
-                    if (toStop <= tolerance || settled_[i]) {
-                        f |= kArrived;
-                        want = 0.0f;
-                    } else {
-                        // Brake within what the acceleration allows, and ease in over the last
-                        // two radii.
-                        want = std::min(want, speed * toStop / (2.0f * radius_[i]));
-                        if (accel > 0.0f) want = std::min(want, std::sqrt(2.0f * accel * toStop));
-                    }
-                }
-                if (dist > 1e-6f) desired = Vec3(dx, 0.0f, dz) * (want / dist);
-            }
+            if (dist > 1e-6f) desired = Vec3(dx, 0.0f, dz) * (want / dist);
         }
-        desired += push_[i] * (weight * speed);
-        const float d2 = glm::dot(desired, desired);
-        if (d2 > speed * speed) desired *= speed / std::sqrt(d2);
-
-        Vec3 v = vel_[i];
-        Vec3 dv = desired - v;
-        const float maxDv = accel * dt;
-        const float dvLen2 = glm::dot(dv, dv);
-        if (dvLen2 > maxDv * maxDv) dv *= maxDv / std::sqrt(dvLen2);
-        v += dv;
-        if (const float v2 = glm::dot(v, v); v2 > speed * speed) v *= (speed > 0.0f ? speed / std::sqrt(v2) : 0.0f);
-
-        if (glm::dot(v, v) * dt * dt > 1e-10f) {
-            const Vec3 target = p + v * dt;
-            if (c.movePosition(&target.x, query_, filter_.get())) {
-                const float* np = c.getPos();
-                const Vec3 moved(np[0] - p.x, 0.0f, np[2] - p.z);
-                // Blocked by the mesh edge: keep only the part of the velocity that happened.
-                if (glm::dot(moved, moved) < 0.9f * glm::dot(v, v) * dt * dt) v = moved / dt;
-                pos_[i] = Vec3(np[0], np[1], np[2]);
-            } else {
-                v = Vec3(0.0f);
-            }
-        } else {
-            v = Vec3(0.0f);
-        }
-        vel_[i] = v;
-
-        if (f & kUpdateRotation) {
-            const float vh2 = v.x * v.x + v.z * v.z;
-            if (vh2 > 0.01f) {
-                float diff = std::atan2(v.x, v.z) - yaw_[i];
-                diff = std::remainder(diff, 2.0f * kPi);
-                const float step = angular_[i] * core::kDeg2Rad * dt;
-                yaw_[i] = std::remainder(yaw_[i] + std::clamp(diff, -step, step), 2.0f * kPi);
-            }
-        }
-        flags_[i] = f;
     }
+    desired += push_[i] * (settings_.separationWeight * speed);
+    const float d2 = glm::dot(desired, desired);
+    if (d2 > speed * speed) desired *= speed / std::sqrt(d2);
+
+    Vec3 v = vel_[i];
+    Vec3 dv = desired - v;
+    const float maxDv = accel * dt;
+    const float dvLen2 = glm::dot(dv, dv);
+    if (dvLen2 > maxDv * maxDv) dv *= maxDv / std::sqrt(dvLen2);
+    v += dv;
+    if (const float v2 = glm::dot(v, v); v2 > speed * speed) v *= (speed > 0.0f ? speed / std::sqrt(v2) : 0.0f);
+
+    if (glm::dot(v, v) * dt * dt > 1e-10f)
+        moveAgent(i, p + v * dt, v, dt, w);
+    else
+        v = Vec3(0.0f);
+    vel_[i] = v;
+
+    if (f & kUpdateRotation) {
+        const float vh2 = v.x * v.x + v.z * v.z;
+        if (vh2 > 0.01f) {
+            const float diff = wrapAngle(std::atan2(v.x, v.z) - yaw_[i]);
+            const float step = angular_[i] * core::kDeg2Rad * dt;
+            yaw_[i] = wrapAngle(yaw_[i] + std::clamp(diff, -step, step));
+        }
+    }
+    flags_[i] = f;
 }
 
 }  // namespace engine::nav

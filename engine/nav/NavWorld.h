@@ -1,8 +1,11 @@
 #pragma once
-// The crowd of navigation agents. Agent state lives in contiguous arrays (one per attribute),
-// path requests wait in a FIFO served by Detour's sliced search under a per-frame iteration
-// budget, and steering (seek, arrival, separation over a uniform grid) is our own, kept on the
-// mesh by one Detour path corridor per agent.
+// The crowd of navigation agents. Agent state lives in contiguous arrays (one per attribute).
+// Destinations many agents share (path targets: fixed points and moving ones such as leaders)
+// are answered from a reverse search tree over the mesh's polygons, one per target, which an
+// agent walks toward its goal without a search of its own; any other destination waits in a
+// FIFO served by Detour's sliced search under a per-frame iteration budget and is followed
+// through a Detour path corridor. Steering (seek, arrival, separation over a uniform grid) is
+// our own and runs across worker threads with the same result on any number of them.
 
 #include <cstdint>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "engine/core/Math.h"
 #include "engine/nav/NavAgentGrid.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavPathTree.h"
 
 class dtNavMeshQuery;
 class dtPathCorridor;
@@ -52,7 +56,13 @@ struct NavFrameStats {
     int iterations = 0;          // search iterations spent, starts included
     int searchesStarted = 0;
     int searchesCompleted = 0;   // results written into corridors (found, partial or failed)
+    int treePaths = 0;           // requests answered from a path target's tree
+    int treePolygons = 0;        // polygons the trees settled
 };
+
+// Names a path target; see NavWorld::addTarget.
+using NavTargetId = uint32_t;
+constexpr NavTargetId kNoNavTarget = 0xffffffffu;
 
 class NavWorld {
 public:
@@ -73,8 +83,23 @@ public:
     uint32_t agentCount() const { return uint32_t(denseSlot_.size()); }
 
     // Queues a path request (a queued request of the same agent is replaced in place); false
-    // when the agent is off the mesh or the handle is stale.
+    // when the agent is off the mesh or the handle is stale. A destination equal to a path
+    // target's position is answered from its tree, in the next update.
     bool setDestination(NavAgentHandle h, const Vec3& destination);
+
+    // Path targets. A fixed one gets its whole tree at once (now, or when a mesh is set); a
+    // moving one gets a new tree, grown on demand within the frame's tree budget, once a
+    // request finds it on another polygon. A target off the mesh roots its tree on the
+    // nearest polygon within a few times the snapping box, so agents still come as close as
+    // the mesh allows. Agents already on a tree's way keep it when the target moves or goes.
+    NavTargetId addTarget(const Vec3& position, bool moving);
+    void moveTarget(NavTargetId id, const Vec3& position);
+    void removeTarget(NavTargetId id);
+    uint32_t targetCount() const { return liveTargets_; }
+    // Polygons the trees may settle per update, beyond what fixed targets take at once [>= 1].
+    void setTreeBudget(int polygons) { treeBudget_ = polygons < 1 ? 1 : polygons; }
+    // Memory held by the trees, in bytes.
+    size_t treeBytes() const;
     // Drops the path and any pending request; the agent stops where it is.
     bool resetPath(NavAgentHandle h);
     // Moves the agent to the mesh point nearest to position, dropping its path; returns onNavMesh.
@@ -104,7 +129,9 @@ public:
     // Search iterations all path requests share per frame [Limit: >= 1].
     void setPathfindingIterationsPerFrame(int iterations);
     int pathfindingIterationsPerFrame() const { return iterationsPerFrame_; }
-    uint32_t queuedRequests() const { return queueCount_ + (inFlight_.active ? 1u : 0u); }
+    uint32_t queuedRequests() const {
+        return queueCount_ + (inFlight_.active ? 1u : 0u) + uint32_t(treeRequests_.size());
+    }
 
     // Serves path requests within the budget, then steers and moves every agent by dt seconds.
     void update(float dt);
@@ -112,7 +139,7 @@ public:
 
 private:
     static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-    enum Flag : uint8_t {
+    enum Flag : uint16_t {
         kOnMesh = 1 << 0,
         kHasPath = 1 << 1,
         kPending = 1 << 2,   // a request waits or runs for this agent
@@ -121,6 +148,9 @@ private:
         kArrived = 1 << 5,
         kQueued = 1 << 6,    // an entry of this agent sits in the FIFO
         kInFlight = 1 << 7,  // the running search is this agent's
+        kTreeRequest = 1 << 8,  // the pending request is a path target's
+        kTreeListed = 1 << 9,   // an entry of this agent sits in the tree requests
+        kLost = 1 << 10,        // its tree has not reached the polygon it stands on yet
     };
     struct Request {
         uint32_t slot, generation;
@@ -132,18 +162,33 @@ private:
         uint32_t startRef = 0, endRef = 0;
         Vec3 startPos{0.0f}, endPos{0.0f};
     };
+    struct Target {
+        Vec3 position{0.0f};
+        bool moving = false, alive = false;
+        uint32_t tree = kNone;         // tree slot of its latest tree
+        Vec3 asked{0.0f};              // destination the latest tree was checked against
+        bool askedValid = false;
+        uint32_t askedPoly = kNone;    // where that destination snapped (dense), kNone: nowhere
+        Vec3 askedPoint{0.0f};
+    };
+    struct TreeSlot {
+        NavPathTree tree;
+        uint32_t users = 0;  // agents on it, plus one while it is its target's latest
+    };
+    // Detour's queries keep search state, so every worker has its own.
+    struct Worker;
 
     uint32_t denseIndex(NavAgentHandle h) const {
         if (h.index >= slotDense_.size() || slotGeneration_[h.index] != h.generation) return kNone;
         return slotDense_[h.index];
     }
-    bool flag(NavAgentHandle h, uint8_t f) const {
+    bool flag(NavAgentHandle h, uint16_t f) const {
         const uint32_t i = denseIndex(h);
         return i != kNone && (flags_[i] & f);
     }
-    dtPathCorridor& corridor(uint32_t dense) const;
-    void ensureCorridors(uint32_t count);
-    void copyCorridor(uint32_t from, uint32_t to);
+    dtPathCorridor& corridor(uint32_t dense) const { return *corridors_[corridorSlot_[dense]]; }
+    uint32_t acquireCorridor();
+    void releasePath(uint32_t dense);  // drops the agent's tree or corridor
     void snap(uint32_t dense, const Vec3& position);
     void enqueue(uint32_t slot);
     bool popRequest(Request& out);
@@ -151,20 +196,39 @@ private:
     void finishSearch(unsigned int status);  // right after the search ended; its agent still waits
     void failPath(uint32_t dense);
     void servePathRequests();
+    void serveTreeRequests(int& budget);
+    bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
+    void growTrees(int& budget);
+    uint32_t newTree(uint32_t rootPoly, const Vec3& rootPos);
+    void releaseTree(uint32_t slot);
+    void buildFixedTree(NavTargetId id);
+    // Nearest polygon (dense) within the snapping box, widened a few times for targets.
+    uint32_t nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const;
+    NavTargetId targetAt(const Vec3& position) const;
+    // Polygons from `from` toward its tree's root, at most `max`; true when the root is among them.
+    bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
+    void steerAgent(uint32_t i, float dt, Worker& w);
+    void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
 
     NavWorldSettings settings_;
     const NavMesh* mesh_ = nullptr;
-    dtNavMeshQuery* query_ = nullptr;      // steering and snapping
+    dtNavMeshQuery* query_ = nullptr;      // snapping, distances and the serial steps
     dtNavMeshQuery* pathQuery_ = nullptr;  // the sliced search
     std::unique_ptr<dtQueryFilter> filter_;
     int iterationsPerFrame_ = 100;
+    int treeBudget_ = 16384;
     NavFrameStats stats_;
+    NavPolyIndex polys_;
 
     // Agent arrays, indexed densely; slots give handles a stable index.
-    std::vector<Vec3> pos_, vel_, dest_;
+    std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where the tree's way ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
-    std::vector<uint8_t> flags_;
+    std::vector<uint16_t> flags_;
+    std::vector<uint32_t> poly_;           // polygon it stands on (dense), kNone off the mesh
+    std::vector<uint32_t> tree_;           // tree slot it follows, or kNone
+    std::vector<uint32_t> treeTarget_;     // target of its pending tree request
+    std::vector<uint32_t> corridorSlot_;   // corridor of its searched path, or kNone
     // Steering corner, reused between frames while the agent stays on the same polygon and
     // far from it: string pulling along a long street is the costliest step per agent.
     std::vector<Vec3> corner_;
@@ -176,9 +240,17 @@ private:
     std::vector<Vec3> push_;        // separation from neighbours
     std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
-    std::vector<uint8_t> cellFlags_;
-    std::vector<std::unique_ptr<dtPathCorridor[]>> corridorChunks_;
-    uint32_t corridorCapacity_ = 0;
+    std::vector<uint16_t> cellFlags_;
+
+    std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
+    std::vector<uint32_t> freeCorridors_;
+
+    std::vector<Target> targets_;
+    std::vector<uint32_t> freeTargets_;
+    uint32_t liveTargets_ = 0;
+    std::vector<std::unique_ptr<TreeSlot>> trees_;
+    std::vector<uint32_t> freeTrees_;
+    std::vector<Request> treeRequests_, treeRequestsNext_;
 
     std::vector<uint32_t> slotDense_, slotGeneration_, freeSlots_;
 
@@ -186,7 +258,9 @@ private:
     uint32_t queueHead_ = 0, queueCount_ = 0;
     InFlight inFlight_;
     std::vector<uint32_t> pathBuffer_;
+    mutable std::vector<uint32_t> walkBuffer_;  // remainingDistance's whole way
 
+    std::vector<std::unique_ptr<Worker>> workers_;
     NavAgentGrid grid_;
 };
 

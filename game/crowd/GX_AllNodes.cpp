@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/state/GX_AceHelper.h"
 
@@ -23,6 +24,7 @@ void GX_AllNodes::startCollectingNodes() {
     for (Transform* t : all) {
         if (t == &transform()) continue;
         Nodes.emplace_back(t);
+        if (auto* nav = engine::nav::NavSystem::current(); nav && isActiveAndEnabled()) nav->addPathTarget(*t, false);
         if (auto* r = t->gameObject().getComponent<engine::render::Renderer>()) r->setEnabled(false);
     }
     engine::core::Debug::log("Node child count is " + std::to_string(Nodes.size()));
@@ -32,7 +34,14 @@ void GX_AllNodes::awake() {
     if (collectOnAwake) startCollectingNodes();
 }
 
-void GX_AllNodes::onEnable() { Instance = this; }
+void GX_AllNodes::onEnable() {
+    Instance = this;
+    // Everyone wandering heads for one of these: their ways come from one tree per node.
+    if (auto* nav = engine::nav::NavSystem::current()) {
+        for (const auto& node : Nodes)
+            if (Transform* t = node.get()) nav->addPathTarget(*t, false);
+    }
+}
 
 void GX_AllNodes::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
     loader.get(data, "Nodes", Nodes);

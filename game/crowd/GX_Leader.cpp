@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "game/crowd/CharacterLook.h"
 #include "game/crowd/GX_AnimationController.h"
@@ -48,6 +50,8 @@ void GX_Leader::start() {
     if (GX_AnimationController* anim = gxAnimationController.get()) anim->currentAnimState = 2;
     TimeStarted = Time::timeSinceLevelLoad();
     if (data) crowd::stashCrowns(gameObject(), *data);
+    // Its members and its rivals head for it: one tree for all of them.
+    if (auto* nav = engine::nav::NavSystem::current()) nav->addPathTarget(transform(), true);
 }
 
 void GX_Leader::fixedUpdate() {

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/nav/NavSystem.h"
 #include "game/control/GX_PlayerMovement.h"
 #include "game/crowd/CharacterLook.h"
 #include "game/crowd/GX_AnimationController.h"
@@ -62,7 +63,11 @@ void GX_PlayerController::onEnable() {
     if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(false);
 }
 
-void GX_PlayerController::start() { killedBy = ""; }
+void GX_PlayerController::start() {
+    killedBy = "";
+    // Its members and the bigger AI groups head for it: one tree for all of them.
+    if (auto* nav = engine::nav::NavSystem::current()) nav->addPathTarget(transform(), true);
+}
 
 void GX_PlayerController::onTriggerEnter(engine::core::Component& otherCollider) {
     if (MatchState::isGameEnded) return;

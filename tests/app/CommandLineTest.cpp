@@ -7,7 +7,7 @@ using throng::parseCommandLine;
 TEST(CommandLineTest, ReadsEveryOption) {
     auto r = parseCommandLine({"--headless", "--autoplay", "--seed", "42", "--duration", "5.5", "--log", "run.log",
                                "--prefs", "/tmp/p", "--frames", "300", "--screenshot", "a.png", "--width", "360",
-                               "--height", "640", "--scene", "Game", "--matches", "7"});
+                               "--height", "640", "--scene", "Game", "--matches", "7", "--threads", "3"});
     ASSERT_TRUE(r.ok) << r.error;
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -22,6 +22,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.height, 640);
     EXPECT_EQ(o.scene, "Game");
     EXPECT_EQ(o.matches, 7);
+    EXPECT_EQ(o.threads, 3);
+    EXPECT_EQ(parseCommandLine({}).options.threads, 0);  // one per core
 }
 
 TEST(CommandLineTest, RefusesMalformedFlags) {
@@ -29,7 +31,7 @@ TEST(CommandLineTest, RefusesMalformedFlags) {
         {"--what"},           {"--seed"},          {"--seed", "-1"},       {"--seed", "1x"},
         {"--duration", "0"},  {"--duration", "nan"}, {"--duration", "1e9"}, {"--frames", "2.5"},
         {"--width", "8"},     {"--log"},           {"headless"},         {"--matches", "0"},
-        {"--matches"},
+        {"--matches"},        {"--threads", "0"},  {"--threads", "two"},  {"--threads"},
     };
     for (const auto& args : bad) {
         auto r = parseCommandLine(args);

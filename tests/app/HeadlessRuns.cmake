@@ -69,6 +69,22 @@ if(NOT matches EQUAL 3 OR NOT state STREQUAL "Ended")
   message(FATAL_ERROR "--matches 3 should end after three matches, got ${matches} (${state})")
 endif()
 
+# A feed naming a 16-bit PGM (once a crash in the picture decoder): the run plays on and logs one
+# line for the refused picture. The feed comes from --assets, so this also shows the services
+# read that folder.
+file(REMOVE_RECURSE ${WORK}/pgm-assets)
+file(COPY ${ROOT}/assets/ DESTINATION ${WORK}/pgm-assets)
+file(COPY_FILE ${ROOT}/fuzz/corpus/image_decoder/pgm16-overread.pgm ${WORK}/pgm-assets/feed/crowd-rush-portrait.png)
+run(code a err --headless --autoplay --matches 1 --assets ${WORK}/pgm-assets --prefs ${WORK}/prefs-pgm)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "a feed with a 16-bit PGM picture should play on, exited ${code}: ${err}")
+endif()
+string(REGEX MATCHALL "A picture of the feed's \"[a-z]+\" could not be loaded: The data is not a PNG or JPEG picture\." refused "${err}")
+list(LENGTH refused n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "the refused picture should be logged once, found ${n} lines:\n${err}")
+endif()
+
 foreach(bad "--bogus" "--seed;abc" "--duration;-1" "--duration" "--frames;0")
   run(code so se ${bad})
   if(NOT code EQUAL 2 OR NOT se MATCHES "usage: throng")

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
 
@@ -316,6 +318,126 @@ TEST_F(NavWorldTest, EveryRequestResolvesWhateverHappensMeanwhile) {
         EXPECT_FALSE(world.pathPending(a));
         EXPECT_FALSE(world.isOnNavMesh(a) && insideBlock(world.position(a)));
     }
+}
+
+TEST_F(NavWorldTest, PathTargetsAnswerEveryoneAtOnceWithoutSearches) {
+    // A fixed target behind the block and a moving one: a crowd far larger than the search
+    // budget could serve gets its ways in the first update, each around the block.
+    world.setPathfindingIterationsPerFrame(1);
+    const Vec3 node(20, 0, -1);
+    world.addTarget(node, false);
+    world.addTarget(Vec3(-20, 0, 25), true);
+    std::vector<NavAgentHandle> toNode, toLeader;
+    for (int i = 0; i < 40; ++i) {
+        toNode.push_back(world.addAgent(Vec3(-27.0f + 0.7f * float(i % 10), 0, -4.0f + 1.5f * float(i / 10))));
+        toLeader.push_back(world.addAgent(Vec3(25.0f - 0.7f * float(i % 10), 0, -28.0f + 1.5f * float(i / 10))));
+    }
+    for (const auto& a : toNode) ASSERT_TRUE(world.setDestination(a, node));
+    for (const auto& a : toLeader) ASSERT_TRUE(world.setDestination(a, Vec3(-20, 0, 25)));
+    EXPECT_EQ(world.queuedRequests(), 80u);
+    world.update(kDt);
+    EXPECT_EQ(world.lastFrameStats().searchesStarted, 0);
+    EXPECT_EQ(world.lastFrameStats().treePaths, 80);
+    EXPECT_EQ(world.queuedRequests(), 0u);
+    for (const auto& a : toNode) {
+        EXPECT_FALSE(world.pathPending(a));
+        EXPECT_TRUE(world.hasPath(a));
+        EXPECT_FALSE(world.isPathStale(a));
+        EXPECT_GT(world.remainingDistance(a), 45.0f);  // around the block, not through it
+    }
+    bool entered = false;
+    for (int f = 0; f < 30 * 30; ++f) {
+        world.update(kDt);
+        for (const auto& a : toNode) entered |= insideBlock(world.position(a));
+    }
+    EXPECT_FALSE(entered);
+    // Each crowd gathered round its goal (40 bodies of 1 m need a few metres of room).
+    auto meanDistance = [&](const std::vector<NavAgentHandle>& v, const Vec3& goal) {
+        float sum = 0.0f;
+        for (const auto& a : v) sum += flatDistance(world.position(a), goal);
+        return sum / float(v.size());
+    };
+    EXPECT_LT(meanDistance(toNode, node), 9.0f);
+    EXPECT_LT(meanDistance(toLeader, Vec3(-20, 0, 25)), 9.0f);
+}
+
+TEST_F(NavWorldTest, MovingTargetGetsANewTreeAndEarlierWaysStay) {
+    const NavTargetId leader = world.addTarget(Vec3(-25, 0, 25), true);
+    const NavAgentHandle early = world.addAgent(Vec3(25, 0, -25));
+    const NavAgentHandle late = world.addAgent(Vec3(25, 0, -24));
+    world.setDestination(early, Vec3(-25, 0, 25));
+    world.update(kDt);
+    ASSERT_TRUE(world.hasPath(early));
+
+    world.moveTarget(leader, Vec3(25, 0, 25));  // across the map: another polygon
+    world.setDestination(late, Vec3(25, 0, 25));
+    world.update(kDt);
+    ASSERT_TRUE(world.hasPath(late));
+    EXPECT_NEAR(world.remainingDistance(late), 49.0f, 1.5f);    // straight up the east side
+    EXPECT_GT(world.remainingDistance(early), 65.0f);            // still bound for the old spot
+    world.removeTarget(leader);  // agents keep the ways they have
+    run(25.0f);
+    EXPECT_LT(flatDistance(world.position(early), Vec3(-25, 0, 25)), 1.0f);
+    EXPECT_LT(flatDistance(world.position(late), Vec3(25, 0, 25)), 1.0f);
+
+    // Once gone, its position is an ordinary destination again.
+    world.setDestination(late, Vec3(-25, 0, 25));
+    EXPECT_EQ(world.queuedRequests(), 1u);
+    world.setPathfindingIterationsPerFrame(10000);
+    world.update(kDt);
+    EXPECT_EQ(world.lastFrameStats().searchesCompleted, 1);
+    EXPECT_TRUE(world.hasPath(late));
+}
+
+TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
+    // A leader that left the walkable area by a few metres keeps its followers coming: their
+    // ways end at the edge nearest to it rather than going stale.
+    world.addTarget(Vec3(0, 0, 38), true);  // 8 m north of the ground's edge
+    std::vector<NavAgentHandle> agents;
+    for (int i = 0; i < 6; ++i) agents.push_back(world.addAgent(Vec3(-25.0f + 2.0f * float(i), 0, -25)));
+    for (const auto& a : agents) world.setDestination(a, Vec3(0, 0, 38));
+    world.update(kDt);
+    for (const auto& a : agents) {
+        EXPECT_TRUE(world.hasPath(a));
+        EXPECT_FALSE(world.isPathStale(a));
+    }
+    run(20.0f);
+    for (const auto& a : agents) {
+        EXPECT_GT(world.position(a).z, 26.0f);
+        EXPECT_LT(flatDistance(world.position(a), Vec3(0, 0, 30)), 6.0f);
+    }
+    // Far beyond reach of the mesh it is a lost cause, as for any destination.
+    world.addTarget(Vec3(0, 0, 200), true);
+    world.setDestination(agents[0], Vec3(0, 0, 200));
+    world.update(kDt);
+    EXPECT_FALSE(world.hasPath(agents[0]));
+    EXPECT_TRUE(world.isPathStale(agents[0]));
+}
+
+TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
+    // A packed crowd (separation everywhere) split across workers ends bit for bit where the
+    // single-threaded run ends.
+    auto simulate = [&](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        NavWorld w;
+        w.setMesh(mesh_);
+        w.addTarget(Vec3(20, 0, 20), false);
+        std::vector<NavAgentHandle> agents;
+        for (int i = 0; i < 1500; ++i) {
+            const NavAgentHandle a = w.addAgent(Vec3(-28.0f + 0.6f * float(i % 40), 0, -28.0f + 0.6f * float(i / 40)));
+            w.setDestination(a, i % 3 ? Vec3(20, 0, 20) : Vec3(-25, 0, 25));
+            agents.push_back(a);
+        }
+        std::vector<Vec3> out;
+        for (int f = 0; f < 90; ++f) w.update(kDt);
+        for (const auto& a : agents) out.push_back(w.position(a));
+        return out;
+    };
+    const std::vector<Vec3> one = simulate(1);
+    const std::vector<Vec3> several = simulate(3);
+    engine::core::Parallel::setThreads(0);
+    ASSERT_EQ(one.size(), several.size());
+    EXPECT_EQ(std::memcmp(one.data(), several.data(), one.size() * sizeof(Vec3)), 0);
 }
 
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {

@@ -1,0 +1,215 @@
+#include "engine/nav/NavPathTree.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::nav {
+
+namespace {
+
+// Planar within this (m): the plane answers heights instead of the detail triangles.
+constexpr float kPlanarTolerance = 0.01f;
+
+const float* vert(const dtMeshTile* tile, unsigned short v) { return &tile->verts[size_t(v) * 3]; }
+
+bool heapLess(float a, float b) { return a > b; }
+
+}  // namespace
+
+void NavPolyIndex::clear() {
+    mesh_ = nullptr;
+    tileBase_.clear();
+    refs_.clear();
+    planes_.clear();
+}
+
+void NavPolyIndex::build(const dtNavMesh& mesh) {
+    clear();
+    mesh_ = &mesh;
+    const int maxTiles = mesh.getMaxTiles();
+    tileBase_.assign(size_t(std::max(maxTiles, 0)), kNone);
+    for (int t = 0; t < maxTiles; ++t) {
+        const dtMeshTile* tile = mesh.getTile(t);
+        if (!tile || !tile->header) continue;
+        tileBase_[size_t(t)] = uint32_t(refs_.size());
+        const dtPolyRef base = mesh.getPolyRefBase(tile);
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            refs_.push_back(uint32_t(base | dtPolyRef(p)));
+            const dtPoly& poly = tile->polys[p];
+            Plane plane;
+            if (poly.getType() == DT_POLYTYPE_GROUND && poly.vertCount >= 3) {
+                const float* a = vert(tile, poly.verts[0]);
+                // Normal from the polygon's area vector, robust to collinear first corners.
+                float nx = 0, ny = 0, nz = 0;
+                for (int k = 0; k < poly.vertCount; ++k) {
+                    const float* u = vert(tile, poly.verts[k]);
+                    const float* w = vert(tile, poly.verts[(k + 1) % poly.vertCount]);
+                    nx += (u[1] - w[1]) * (u[2] + w[2]);
+                    ny += (u[2] - w[2]) * (u[0] + w[0]);
+                    nz += (u[0] - w[0]) * (u[1] + w[1]);
+                }
+                if (std::fabs(ny) > 1e-6f) {
+                    plane.a = -nx / ny;
+                    plane.b = -nz / ny;
+                    plane.c = a[1] - plane.a * a[0] - plane.b * a[2];
+                    plane.planar = true;
+                    auto off = [&](const float* v) { return std::fabs(plane.a * v[0] + plane.b * v[2] + plane.c - v[1]); };
+                    for (int k = 0; k < poly.vertCount && plane.planar; ++k)
+                        plane.planar = off(vert(tile, poly.verts[k])) <= kPlanarTolerance;
+                    if (plane.planar && tile->detailMeshes) {
+                        const dtPolyDetail& d = tile->detailMeshes[p];
+                        for (int k = 0; k < d.vertCount && plane.planar; ++k)
+                            plane.planar = off(&tile->detailVerts[(size_t(d.vertBase) + size_t(k)) * 3]) <= kPlanarTolerance;
+                    }
+                }
+            }
+            planes_.push_back(plane);
+        }
+    }
+}
+
+uint32_t NavPolyIndex::dense(uint32_t ref) const {
+    if (!mesh_ || ref == 0) return kNone;
+    unsigned int salt = 0, it = 0, ip = 0;
+    mesh_->decodePolyId(ref, salt, it, ip);
+    if (it >= tileBase_.size() || tileBase_[it] == kNone) return kNone;
+    const uint32_t d = tileBase_[it] + ip;
+    return d < refs_.size() && refs_[d] == ref ? d : kNone;
+}
+
+bool NavPolyIndex::contains(uint32_t d, float x, float z) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(refs_[d], &tile, &poly);
+    bool inside = false;
+    const int n = poly->vertCount;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* vi = vert(tile, poly->verts[i]);
+        const float* vj = vert(tile, poly->verts[j]);
+        if (((vi[2] > z) != (vj[2] > z)) && (x < (vj[0] - vi[0]) * (z - vi[2]) / (vj[2] - vi[2]) + vi[0])) inside = !inside;
+    }
+    return inside;
+}
+
+bool NavPolyIndex::portalMid(uint32_t from, uint32_t to, Vec3& mid) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(refs_[from], &tile, &poly);
+    const dtPolyRef target = refs_[to];
+    for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+        const dtLink& link = tile->links[l];
+        if (link.ref != target) continue;
+        const float* v0 = vert(tile, poly->verts[link.edge]);
+        const float* v1 = vert(tile, poly->verts[(link.edge + 1) % poly->vertCount]);
+        float t0 = 0.0f, t1 = 1.0f;
+        if (link.side != 0xff) {  // part of a tile edge: the link covers [bmin, bmax] of it
+            t0 = float(link.bmin) / 255.0f;
+            t1 = float(link.bmax) / 255.0f;
+        }
+        const float t = 0.5f * (t0 + t1);
+        mid = Vec3(v0[0] + (v1[0] - v0[0]) * t, v0[1] + (v1[1] - v0[1]) * t, v0[2] + (v1[2] - v0[2]) * t);
+        return true;
+    }
+    return false;
+}
+
+void NavPathTree::reset(const NavPolyIndex& index, uint32_t root, const Vec3& rootPos) {
+    const size_t n = index.size();
+    if (compact_ || parent_.size() != n) {
+        parent_.assign(n, kNone);
+        cost_.assign(n, 0.0f);
+        at_.assign(n, Vec3(0.0f));
+        seen_.assign(n, 0);
+        closed_.assign(n, 0);
+        generation_ = 0;
+        compact_ = false;
+    }
+    if (++generation_ == 0) {  // wrapped: clear the stamps once
+        std::fill(seen_.begin(), seen_.end(), 0);
+        std::fill(closed_.begin(), closed_.end(), 0);
+        generation_ = 1;
+    }
+    heap_.clear();
+    root_ = root;
+    rootPos_ = rootPos;
+    complete_ = root >= n;
+    if (complete_) return;
+    seen_[root] = generation_;
+    cost_[root] = 0.0f;
+    parent_[root] = kRoot;
+    at_[root] = rootPos;
+    heap_.push_back({0.0f, root});
+}
+
+bool NavPathTree::expand(const NavPolyIndex& index, const dtQueryFilter& filter, uint32_t target, int& budget) {
+    if (compact_ || complete_) return target != kNone && target < parent_.size() && settled(target);
+    if (target != kNone && target < parent_.size() && settled(target)) return true;
+    const dtNavMesh& mesh = *index.mesh();
+    // Detour's filter test is not exported; its default form is the flag test below.
+    auto cmp = [](const Open& a, const Open& b) { return heapLess(a.cost, b.cost) || (a.cost == b.cost && a.poly > b.poly); };
+    while (!heap_.empty() && budget > 0) {
+        std::pop_heap(heap_.begin(), heap_.end(), cmp);
+        const Open top = heap_.back();
+        heap_.pop_back();
+        const uint32_t p = top.poly;
+        if (closed_[p] == generation_ || top.cost > cost_[p]) continue;  // superseded entry
+        closed_[p] = generation_;
+        --budget;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(index.ref(p), &tile, &poly);
+        const Vec3 here = at_[p];
+        for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+            const dtLink& link = tile->links[l];
+            const uint32_t q = index.dense(uint32_t(link.ref));
+            if (q == kNone || closed_[q] == generation_) continue;
+            const dtMeshTile* qTile = nullptr;
+            const dtPoly* qPoly = nullptr;
+            mesh.getTileAndPolyByRefUnsafe(link.ref, &qTile, &qPoly);
+            if (qPoly->getType() != DT_POLYTYPE_GROUND || !(qPoly->flags & filter.getIncludeFlags()) || (qPoly->flags & filter.getExcludeFlags())) continue;
+            const float* v0 = vert(tile, poly->verts[link.edge]);
+            const float* v1 = vert(tile, poly->verts[(link.edge + 1) % poly->vertCount]);
+            float t0 = 0.0f, t1 = 1.0f;
+            if (link.side != 0xff) {
+                t0 = float(link.bmin) / 255.0f;
+                t1 = float(link.bmax) / 255.0f;
+            }
+            const float t = 0.5f * (t0 + t1);
+            const Vec3 mid(v0[0] + (v1[0] - v0[0]) * t, v0[1] + (v1[1] - v0[1]) * t, v0[2] + (v1[2] - v0[2]) * t);
+            const float cost = cost_[p] + glm::length(mid - here);
+            if (seen_[q] == generation_ && cost >= cost_[q]) continue;
+            seen_[q] = generation_;
+            cost_[q] = cost;
+            parent_[q] = p;
+            at_[q] = mid;
+            heap_.push_back({cost, q});
+            std::push_heap(heap_.begin(), heap_.end(), cmp);
+        }
+        if (p == target) return true;
+    }
+    if (heap_.empty()) complete_ = true;
+    return target != kNone && target < parent_.size() && settled(target);
+}
+
+void NavPathTree::compact() {
+    if (!complete_ || compact_) return;
+    for (size_t p = 0; p < parent_.size(); ++p)
+        if (closed_[p] != generation_) parent_[p] = kNone;
+    std::vector<float>().swap(cost_);
+    std::vector<Vec3>().swap(at_);
+    std::vector<uint32_t>().swap(seen_);
+    std::vector<uint32_t>().swap(closed_);
+    std::vector<Open>().swap(heap_);
+    parent_.shrink_to_fit();
+    compact_ = true;
+}
+
+size_t NavPathTree::bytes() const {
+    return parent_.capacity() * sizeof(uint32_t) + cost_.capacity() * sizeof(float) + at_.capacity() * sizeof(Vec3) +
+           (seen_.capacity() + closed_.capacity()) * sizeof(uint32_t) + heap_.capacity() * sizeof(Open);
+}
+
+}  // namespace engine::nav

@@ -1,0 +1,101 @@
+#pragma once
+// Reverse shortest-path trees over the polygons of a navigation mesh. A tree rooted at a
+// destination tells every polygon which neighbour leads toward it, so any number of agents
+// bound for that destination get their way by walking parent links instead of searching.
+//
+// NavPolyIndex numbers the mesh's polygons densely and keeps what the hot loops ask of a
+// polygon (is a point inside it, how high is the ground there) without Detour's look-ups.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+class dtNavMesh;
+class dtQueryFilter;
+struct dtMeshTile;
+struct dtPoly;
+
+namespace engine::nav {
+
+using core::Vec3;
+
+class NavPolyIndex {
+public:
+    static constexpr uint32_t kNone = 0xffffffffu;
+
+    void build(const dtNavMesh& mesh);
+    void clear();
+    uint32_t size() const { return uint32_t(refs_.size()); }
+    const dtNavMesh* mesh() const { return mesh_; }
+
+    // Dense index of a polygon reference, kNone when it is not one of the mesh's.
+    uint32_t dense(uint32_t ref) const;
+    uint32_t ref(uint32_t dense) const { return refs_[dense]; }
+
+    // True when (x, z) lies inside the polygon seen from above (edges included).
+    bool contains(uint32_t dense, float x, float z) const;
+    // Ground height at (x, z) on a polygon whose surface is one plane; false when it is not
+    // planar and Detour's detail mesh must answer.
+    bool planeHeight(uint32_t dense, float x, float z, float& y) const {
+        const Plane& p = planes_[dense];
+        if (!p.planar) return false;
+        y = p.a * x + p.b * z + p.c;
+        return true;
+    }
+    // Midpoint of the shared edge through which `from` reaches its neighbour `to`.
+    bool portalMid(uint32_t from, uint32_t to, Vec3& mid) const;
+
+private:
+    struct Plane {
+        float a = 0, b = 0, c = 0;
+        bool planar = false;
+    };
+    const dtNavMesh* mesh_ = nullptr;
+    std::vector<uint32_t> tileBase_;  // first dense index of each tile slot
+    std::vector<uint32_t> refs_;
+    std::vector<Plane> planes_;
+};
+
+// One tree. Searches run on demand (Dijkstra from the root, in budgeted slices) and a tree
+// can be completed and compacted to its parent links alone.
+class NavPathTree {
+public:
+    static constexpr uint32_t kNone = NavPolyIndex::kNone;
+    static constexpr uint32_t kRoot = 0xfffffffeu;
+
+    // Starts a new tree at the root polygon (dense index) and point; keeps the buffers.
+    void reset(const NavPolyIndex& index, uint32_t root, const Vec3& rootPos);
+    uint32_t root() const { return root_; }
+    const Vec3& rootPos() const { return rootPos_; }
+
+    // Grows the tree until `target` is settled or the budget (polygons settled) runs out;
+    // true once `target` is settled. kNone as target grows it as far as the budget goes.
+    bool expand(const NavPolyIndex& index, const dtQueryFilter& filter, uint32_t target, int& budget);
+    bool complete() const { return complete_; }
+    bool settled(uint32_t p) const {
+        return compact_ ? parent_[p] != kNone : (closed_[p] == generation_ && parent_[p] != kNone);
+    }
+    // Next polygon toward the root (kRoot at the root); only for settled polygons.
+    uint32_t parent(uint32_t p) const { return parent_[p]; }
+    // Drops the search's working arrays of a complete tree; the parent links stay.
+    void compact();
+    size_t bytes() const;
+
+private:
+    struct Open {
+        float cost;
+        uint32_t poly;
+    };
+    uint32_t root_ = kNone;
+    Vec3 rootPos_{0.0f};
+    bool complete_ = false, compact_ = false;
+    uint32_t generation_ = 0;
+    std::vector<uint32_t> parent_;
+    std::vector<float> cost_;
+    std::vector<Vec3> at_;             // where the way enters the polygon's parent
+    std::vector<uint32_t> seen_, closed_;  // generation stamps, so a reset clears nothing
+    std::vector<Open> heap_;
+};
+
+}  // namespace engine::nav
