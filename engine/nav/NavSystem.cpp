@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavMeshObstacle.h"
@@ -169,13 +170,20 @@ void NavSystem::onNavigation(float dt) {
     syncTargets();
     for (NavMeshAgent* a : agents_) follow(*a);
     world_.update(dt);
-    for (NavMeshAgent* a : agents_) {
-        if (!world_.isOnNavMesh(a->handle_)) continue;
-        core::Transform& t = a->transform();
-        t.setPosition(world_.position(a->handle_));
-        if (a->params_.updateRotation) t.setRotation(world_.rotation(a->handle_));
-        readBack(*a, t);
-    }
+    // Each agent writes only its own transform, so the agents split across workers.
+    core::Parallel::forRange(uint32_t(agents_.size()), 512, [this](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            NavMeshAgent* a = agents_[k];
+            if (!world_.isOnNavMesh(a->handle_)) continue;
+            core::Transform& t = a->transform();
+            t.setPosition(world_.position(a->handle_));
+            if (a->params_.updateRotation) {
+                const Quat q = world_.rotation(a->handle_);
+                if (t.rotation() != q) t.setRotation(q);  // most walk straight on
+            }
+            readBack(*a, t);
+        }
+    });
 }
 
 }  // namespace engine::nav
