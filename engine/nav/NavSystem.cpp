@@ -43,7 +43,7 @@ void NavSystem::onSceneLoaded() { buildNavMesh(); }
 
 void NavSystem::onSceneUnloading() {
     world_.setMesh(nullptr);
-    mesh_.reset();
+    mesh_.reset();  // the cache keeps the last built mesh for a scene with the same geometry
     for (size_t k = targets_.size(); k-- > 0;) {
         core::Transform* t = targets_[k].transform.get();
         if (t && t->gameObject().isPersistent()) continue;
@@ -93,7 +93,7 @@ void NavSystem::syncTargets() {
 bool NavSystem::buildNavMesh() {
     core::Scene& scene = core::activeScene();
     const std::vector<NavMeshSurface*> surfaces = scene.findObjectsOfType<NavMeshSurface>();
-    std::unique_ptr<NavMesh> mesh;
+    std::shared_ptr<NavMesh> mesh;
     if (surfaces.empty()) {
         Debug::log("NavSystem: scene \"" + scene.name() +
                    "\" has no NavMeshSurface; navigation agents stay off the mesh");
@@ -110,7 +110,12 @@ bool NavSystem::buildNavMesh() {
                                   surfaces.front()->gameObject().name() + "\"");
         }
         for (const NavMeshObstacle* o : scene.findObjectsOfType<NavMeshObstacle>()) geometry.boxes.push_back(o->box());
-        mesh = NavMeshBuilder::build(geometry, settings);
+        if (cache_.mesh && cache_.geometry == geometry && cache_.settings == settings) {
+            mesh = cache_.mesh;  // the same streets and buildings as the last build (a restart reloads the scene)
+        } else {
+            mesh = std::shared_ptr<NavMesh>(NavMeshBuilder::build(geometry, settings));
+            cache_ = {geometry, settings, mesh};
+        }
     }
     world_.setMesh(mesh.get());
     mesh_ = std::move(mesh);
