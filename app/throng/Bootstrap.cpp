@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/ecs/EcsWorld.h"
 #include "engine/input/Input.h"
+#include "engine/services/ServicePaths.h"
 #include "game/registry/GameRegistry.h"
 
 using namespace game;
@@ -48,7 +49,9 @@ bool readBuildList(const std::string& assets, std::vector<std::string>& out, std
 
 }  // namespace
 
-bool bootstrap(const Options& o, std::string& error) {
+bool bootstrap(const Options& o, std::string& error) { return bootstrap(o, error, nullptr); }
+
+bool bootstrap(const Options& o, std::string& error, const std::function<void(Engine&)>& prepare) {
     Engine::reset();
     // The terminal shows warnings and errors; the log file and the in-memory log get every line.
     Debug::setStderrLevel(o.verbose ? engine::core::LogLevel::Info : engine::core::LogLevel::Warning);
@@ -58,6 +61,7 @@ bool bootstrap(const Options& o, std::string& error) {
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::services::ServicePaths::setAssetsDirectory(o.assetsDir);  // the services read --assets too
     engine::core::Parallel::setThreads(o.threads);
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
@@ -68,12 +72,14 @@ bool bootstrap(const Options& o, std::string& error) {
     if (!readBuildList(o.assetsDir, scenes, error)) return false;
     engine.setSceneDirectory(o.assetsDir + "/scenes");
     engine.setBuildList(scenes);
+    if (prepare) prepare(engine);
     std::string first = o.scene.empty() ? scenes.front() : o.scene;
     return engine.loadSceneNow(first, error);
 }
 
 void shutdown() {
     Engine::reset();
+    engine::services::ServicePaths::setAssetsDirectory("");
     Debug::closeFile();
 }
 

@@ -17,6 +17,13 @@ public:
     static void setResolution(int width, int height);
     static void setDpi(float dpi);
     static float aspect() { return static_cast<float>(width()) / static_cast<float>(height()); }
+    // The part of the screen that no notch, rounded corner or system bar covers, as insets in
+    // pixels from each edge (all 0 on desktop). Negative or non-finite insets count as 0.
+    struct Insets {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    static Insets safeAreaInsets();
+    static void setSafeAreaInsets(Insets insets);
     static void reset();
 };
 

@@ -10,9 +10,16 @@ namespace engine::ui {
 class Canvas : public engine::core::BehaviourOf<Canvas> {
 public:
     int sortingOrder = 0;
-    // Lays out this canvas's elements for a screen of the given size.
+    // Lays out this canvas's elements for a screen of the given size, scaled by the
+    // canvas's CanvasScaler when it has one.
     void layout(float screenWidth, float screenHeight);
+    // Pixels per canvas unit as of the last layout (1 without a scaler).
+    float scaleFactor() const { return scaleFactor_; }
+    float scaleFactorFor(float screenWidth, float screenHeight) const;
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
+
+private:
+    float scaleFactor_ = 1.0f;
 };
 
 }  // namespace engine::ui

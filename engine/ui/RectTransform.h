@@ -1,9 +1,11 @@
 #pragma once
-// Layout of a user-interface element on a screen-space overlay canvas, in pixels from the
-// screen's bottom-left. The element's world position (its Transform) is the pixel position
-// of its pivot; anchors place it relative to the parent's rectangle when the layout is
-// (re)applied: at start and whenever the screen size changes. Game code may move an element
-// by setting its world position directly; that position holds until the next layout.
+// Layout of a user-interface element on a screen-space overlay canvas. The element's world
+// position (its Transform) is the pixel position of its pivot, from the screen's bottom-left;
+// anchors place it relative to the parent's rectangle when the layout is (re)applied: at
+// start and whenever the screen size changes. sizeDelta, anchoredPosition and size() are in
+// canvas units, which the canvas's scale factor (CanvasScaler) turns into pixels; rect() is
+// in pixels. Game code may move an element by setting its world position directly; that
+// position holds until the next layout.
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -27,11 +29,15 @@ public:
     engine::core::Vec2 sizeFor(engine::core::Vec2 parentSize) const {
         return parentSize * (anchorMax - anchorMin) + sizeDelta;
     }
-    // Places the element in the parent's rectangle (sets the transform's world position).
-    void applyLayout(const Rect& parent);
-    // The element's rectangle now: around its world position, with the size of the last layout.
+    // Places the element in the parent's rectangle (pixels; sets the transform's world
+    // position) on a canvas of the given scale factor (pixels per canvas unit).
+    void applyLayout(const Rect& parent, float scale = 1.0f);
+    // Makes the element exactly cover a rectangle in pixels (a safe area, say).
+    void fill(const Rect& pixels, float scale = 1.0f);
+    // The element's rectangle now, in pixels: around its world position, with the size of the
+    // last layout times the element's scale.
     Rect rect() const;
-    engine::core::Vec2 size() const { return size_; }
+    engine::core::Vec2 size() const { return size_; }  // canvas units
     void setSize(engine::core::Vec2 s) { size_ = s; }
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;

@@ -2,6 +2,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -45,6 +46,8 @@ void registerUiComponents() {
     engine::core::ComponentRegistry::add<RawImage>("RawImage");
     engine::core::ComponentRegistry::add<RectTransform>("RectTransform");
     engine::core::ComponentRegistry::add<Canvas>("Canvas");
+    engine::core::ComponentRegistry::add<CanvasScaler>("CanvasScaler");
+    engine::core::ComponentRegistry::add<SafeArea>("SafeArea");
     engine::core::ComponentRegistry::add<Button>("Button");
     engine::core::ComponentRegistry::add<EventTrigger>("EventTrigger");
 }

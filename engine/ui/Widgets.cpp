@@ -3,29 +3,49 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/render/Screen.h"
+
+#include <algorithm>
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/RawImage.h"
 
 namespace engine::ui {
 
 namespace {
-void layoutChildren(engine::core::Transform& t, const Rect& parent) {
+void layoutChildren(engine::core::Transform& t, const Rect& parent, const Rect& safe, float scale) {
     for (engine::core::Transform* c : t.children()) {
         Rect r = parent;
         if (auto* rt = c->gameObject().getComponent<RectTransform>()) {
-            rt->applyLayout(parent);
+            auto* sa = c->gameObject().getComponent<SafeArea>();
+            if (sa && sa->enabled()) {
+                rt->fill(safe, scale);
+            } else {
+                rt->applyLayout(parent, scale);
+            }
             r = rt->rect();
         }
-        layoutChildren(*c, r);
+        layoutChildren(*c, r, safe, scale);
     }
 }
 }  // namespace
 
+float Canvas::scaleFactorFor(float w, float h) const {
+    const auto* scaler = gameObject().getComponent<CanvasScaler>();
+    return scaler && scaler->enabled() ? scaler->scaleFactorFor(w, h) : 1.0f;
+}
+
 void Canvas::layout(float w, float h) {
     Rect screen{0, 0, w, h};
+    const engine::render::Screen::Insets in = engine::render::Screen::safeAreaInsets();
+    Rect safe{std::min(in.left, w), std::min(in.bottom, h), std::max(0.0f, w - in.left - in.right),
+              std::max(0.0f, h - in.top - in.bottom)};
+    scaleFactor_ = scaleFactorFor(w, h);
     transform().setPosition(engine::core::Vec3(w / 2, h / 2, 0));
-    if (auto* rt = gameObject().getComponent<RectTransform>()) rt->setSize(engine::core::Vec2(w, h));
-    layoutChildren(transform(), screen);
+    // The canvas's own scale is the factor, so elements' sizes and fonts are drawn in pixels.
+    transform().setLocalScale(engine::core::Vec3(scaleFactor_, scaleFactor_, 1));
+    if (auto* rt = gameObject().getComponent<RectTransform>()) rt->setSize(engine::core::Vec2(w, h) / scaleFactor_);
+    layoutChildren(transform(), screen, safe, scaleFactor_);
 }
 
 void Canvas::deserialize(const engine::core::Json& j, engine::core::SceneLoader& l) { l.get(j, "sortingOrder", sortingOrder); }

@@ -12,49 +12,85 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvas  # noqa: E402  (the game scene's screens)
+import dressing  # noqa: E402  (surface detail and street props)
 import services_scene  # noqa: E402  (adverts, promotion dialog, start-up scene)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "assets", "scenes")
 
-STREET = 8.0      # street width
-BLOCK = 20.0      # block size between streets
-BLOCKS = 9        # blocks per side
-PITCH = STREET + BLOCK
-HALF = (BLOCKS * PITCH + STREET) / 2.0   # half the city's extent, 130 m
+class City:
+    """The street grid: `blocks` x `blocks` buildings of `block` metres between streets of
+    `street` metres, with a street all round, closed by a low wall at its edge."""
 
+    def __init__(self, blocks=5, block=18.0, street=8.0, heights=(5, 6, 7, 8, 9, 10),
+                 wall_height=1.2, wall_thickness=1.0):
+        self.blocks = blocks
+        self.block = block
+        self.street = street
+        self.heights = heights
+        self.wall_height = wall_height
+        self.wall_thickness = wall_thickness
+        self.pitch = street + block
+        self.half = (blocks * self.pitch + street) / 2.0   # half the walled area's extent
 
-def street_centres():
-    return [-HALF + STREET / 2 + PITCH * i for i in range(BLOCKS + 1)]
+    def street_centres(self):
+        return [-self.half + self.street / 2 + self.pitch * i for i in range(self.blocks + 1)]
 
+    def block_centres(self):
+        return [-self.half + self.street + self.block / 2 + self.pitch * j for j in range(self.blocks)]
 
-def block_centres():
-    return [-HALF + STREET + BLOCK / 2 + PITCH * j for j in range(BLOCKS)]
+    def player_start(self):
+        """The street crossing nearest the middle."""
+        c = min(self.street_centres(), key=abs)
+        return [c, 0, c]
 
 
 def r3(v):
     return [round(x, 3) for x in v]
 
 
-def city_objects(rng, with_components):
-    """Ground, buildings and the wander-node registry."""
+def walls(city, with_components):
+    """Four walls just outside the outer street. They stop the player's character controller
+    (layer 0, as the buildings) and the navigation mesh ends at their inner face."""
+    h, t, half = city.wall_height, city.wall_thickness, city.half
+    length = 2 * (half + t)
+    spans = [("North", [0, 0, half + t / 2], [length, h, t]), ("South", [0, 0, -half - t / 2], [length, h, t]),
+             ("East", [half + t / 2, 0, 0], [t, h, length]), ("West", [-half - t / 2, 0, 0], [t, h, length])]
+    out = {"name": "Walls", "id": "walls", "children": []}
+    for name, pos, size in spans:
+        w = {"name": "Wall " + name, "tag": "Wall", "position": r3(pos), "components": []}
+        if with_components:
+            w["components"] += [
+                {"type": "BoxCollider", "center": [0, h / 2, 0], "size": r3(size)},
+                {"type": "MeshRenderer", "mesh": "box", "material": "$mat_wall",
+                 "bounds": {"center": [0, h / 2, 0], "size": r3(size)}},
+            ]
+        out["children"].append(w)
+    return out
+
+
+def city_objects(rng, with_components, city=None):
+    """Ground, buildings, walls and the wander-node registry."""
+    city = city or City()
+    half = city.half
     objs = []
-    ground = {"name": "Ground", "id": "ground", "layer": 8, "position": [0, 0, 0], "components": []}
+    ground = {"name": "Ground", "id": "ground", "layer": LAYER_SEE_THROUGH, "position": [0, 0, 0], "components": []}
     if with_components:
         ground["components"] += [
-            {"type": "NavMeshSurface", "size": [2 * HALF + 4, 2 * HALF + 4]},
+            {"type": "NavMeshSurface", "size": [2 * half, 2 * half]},
+            # The ground runs on past the walls, so the far view never ends in the void.
             {"type": "MeshRenderer", "mesh": "plane", "material": "$mat_ground",
-             "bounds": {"size": [2 * HALF + 20, 0.1, 2 * HALF + 20]}},
+             "bounds": {"size": [2 * half + 160, 0.1, 2 * half + 160]}},
         ]
     objs.append(ground)
 
     buildings = {"name": "Buildings", "id": "buildings", "children": []}
     n = 0
-    for bx in block_centres():
-        for bz in block_centres():
+    for bx in city.block_centres():
+        for bz in city.block_centres():
             n += 1
-            h = rng.choice([8, 10, 12, 14, 16, 18, 22, 26])
-            size = BLOCK - 2.0
+            h = rng.choice(city.heights)
+            size = city.block - 2.0
             b = {"name": "Building %d" % n, "tag": "buildings", "position": r3([bx, 0, bz]), "components": []}
             if with_components:
                 b["components"] += [
@@ -67,17 +103,18 @@ def city_objects(rng, with_components):
                 b["scale"] = [1, 1, 1]
             buildings["children"].append(b)
     objs.append(buildings)
+    objs.append(walls(city, with_components))
 
     nodes = {"name": "WanderNodes", "id": "nodes",
              "components": [{"type": "GX_AllNodes", "collectOnAwake": True}], "children": []}
     k = 0
-    streets = street_centres()
+    streets = city.street_centres()
     points = []
     for x in streets:
         for z in streets:
             points.append((x, z))
     for x in streets:
-        for z in block_centres():
+        for z in city.block_centres():
             points.append((x, z))
             points.append((z, x))
     for (x, z) in points:
@@ -106,32 +143,38 @@ GROUPS = [
     ("Pip", [1.00, 0.50, 0.42, 1]),
 ]
 
-LAYER_GROUND = 8
+# The see-through ray looks through layer 8: the ground, and the player's leader, whose solid
+# body would otherwise stop the ray on every clear view and keep the last building faded.
+LAYER_SEE_THROUGH = 8
 LAYER_NEUTRAL = 9
 LAYER_GROUP0 = 10          # groups use layers 10..19
 LAYER_LEADERS = 20
 LAYER_SCAN = 21
-LAYER_PLAYER = 22
+LAYER_PLAYER = LAYER_SEE_THROUGH
 LAYER_UI = 5
 
 
-def materials():
+def materials(city=None):
     mats = [{"id": "mat_ground", "type": "Material", "name": "Ground", "color": [0.78, 0.80, 0.83, 1]},
             {"id": "mat_building", "type": "Material", "name": "Building", "shader": "Transparent",
              "color": [1, 1, 1, 1]},
+            {"id": "mat_wall", "type": "Material", "name": "Wall", "color": [0.55, 0.57, 0.62, 1]},
             {"id": "mat_node", "type": "Material", "name": "Node", "color": [0.6, 0.6, 0.65, 1]},
             {"id": "mat_neutral", "type": "Material", "name": "Neutral", "color": [0.62, 0.64, 0.68, 1]},
             {"id": "mat_fill", "type": "Material", "name": "Fill", "color": [0.20, 0.20, 0.25, 1]},
             {"id": "mat_crown", "type": "Material", "name": "Crown", "color": [1.0, 0.84, 0.0, 1]}]
     for i, (name, col) in enumerate(GROUPS):
         mats.append({"id": "mat_group%d" % i, "type": "Material", "name": name, "color": col})
-    return mats
+    return dressing.dress_materials(mats, city or City())
 
 
 def character_parts(prefix, anim_id):
     """Renderer, animator and animation driver shared by every character."""
+    renderer = {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"}
+    if prefix in ("l", "p"):
+        renderer["character"] = "leader"   # drawn larger, with a rim in the group's colour
     return [
-        {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"},
+        renderer,
         {"type": "Animator"},
         {"type": "GX_AnimationController", "thisAnimator": "#" + anim_id},
     ]
@@ -198,9 +241,9 @@ def leader_template():
     }
 
 
-def player():
+def player(city):
     return {
-        "name": "Player", "id": "player", "tag": "Player", "layer": LAYER_PLAYER, "position": [-14, 0, -14],
+        "name": "Player", "id": "player", "tag": "Player", "layer": LAYER_PLAYER, "position": r3(city.player_start()),
         "components": [
             {"type": "Rigidbody", "isKinematic": True},
             {"type": "SphereCollider", "isTrigger": True, "radius": 0.6, "center": [0, 0.9, 0]},
@@ -234,7 +277,7 @@ def labels():
                                     {"type": "Image", "sprite": "badge", "raycastTarget": False}]},
                     {"name": "Count", "id": "%s_count" % lid, "layer": LAYER_UI,
                      "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
-                                    {"type": "Text", "text": "1", "fontSize": 28, "color": [1, 1, 1, 1]}]},
+                                    {"type": "Text", "text": "0", "fontSize": 28, "color": [1, 1, 1, 1]}]},
                     {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI,
                      "components": [{"type": "RectTransform", "anchoredPosition": [0, 22], "sizeDelta": [160, 30]},
                                     {"type": "Text", "text": "", "fontSize": 22}]},
@@ -247,10 +290,11 @@ def labels():
     return out
 
 
-def manager():
+def manager(pedestrians, cap):
     data = []
     for i, (name, col) in enumerate(GROUPS):
-        rec = {"LeaderName": name, "leaderMaterial": "$mat_group%d" % i, "groupId": i,
+        # Every group starts empty: a leader alone can be eliminated from the first contact.
+        rec = {"LeaderName": name, "leaderMaterial": "$mat_group%d" % i, "groupId": i, "GroupCount": 0,
                "PhysicsLayerID": LAYER_GROUP0 + i, "groupColor": col}
         if i == 0:
             rec["groupLeader"] = "#player"
@@ -263,7 +307,7 @@ def manager():
     return [
         {"name": "GameManager", "id": "manager", "components": [
             {"type": "GX_GameManager", "FollowerTemplate": "#tpl_follower", "LeaderTemplate": "#tpl_leader",
-             "data": data, "globalFollowersLimit": 500, "startingPeopleCount": 100, "leaderCount": len(GROUPS),
+             "data": data, "globalFollowersLimit": cap, "startingPeopleCount": pedestrians, "leaderCount": len(GROUPS),
              "followerMaterial": "$mat_neutral", "camScript": "#camera", "fillMaterial": "$mat_fill"},
             {"type": "PhysicsSettings", "ignoreLayerCollisions": ignore},
         ]},
@@ -283,22 +327,35 @@ def screens():
     return objs
 
 
-def camera():
-    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera", "position": [-14, 9, -27.5],
+# The camera's nearest distance: it sits this high (and 1.5 times as far back), above the
+# tallest building, so it is never inside one.
+CAMERA_NEAR = 11
+CAMERA_FAR = 28
+
+
+def camera(city):
+    assert max(city.heights) < CAMERA_NEAR, "the camera would sit inside the tallest buildings"
+    x, _, z = city.player_start()
+    return {"name": "Main Camera", "id": "camera", "tag": "MainCamera",
+            "position": r3([x, CAMERA_NEAR, z - 1.5 * CAMERA_NEAR]),
             "rotation": [33.69, 0, 0],
             "components": [
                 {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
-                {"type": "GX_CamFollower", "remapDistance": [9, 26]},
+                {"type": "GX_CamFollower", "remapDistance": [CAMERA_NEAR, CAMERA_FAR]},
             ] + canvas.camera_components()}
 
 
-def game_scene():
-    rng = random.Random(7)
+def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
+    """A playable match scene: the city, the player, the camera, the match manager with
+    `pedestrians` placed at the start and the spawner's cap, and the screens."""
+    city = city or City()
+    rng = random.Random(seed)
     return {
-        "name": "Game",
-        "assets": materials(),
+        "name": name,
+        "assets": materials(city),
         "templates": [follower_template(), leader_template()],
-        "objects": city_objects(rng, with_components=True) + [player(), camera()] + manager() + screens(),
+        "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
+        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city),
     }
 
 

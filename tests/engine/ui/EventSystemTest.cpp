@@ -4,6 +4,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
@@ -28,18 +29,12 @@ protected:
     GameObject* canvas = nullptr;
     void SetUp() override {
         EngineTest::SetUp();
-        Input::reset();
         engine::render::Screen::setResolution(800, 600);
         engine().addSystem<engine::input::InputSystem>();
         engine().addSystem<EventSystem>();
         canvas = &scene().createObject("Canvas");
         canvas->addComponent<Canvas>();
         canvas->addComponent<RectTransform>();
-    }
-    void TearDown() override {
-        Input::reset();
-        engine::render::Screen::reset();
-        EngineTest::TearDown();
     }
     GameObject& element(const char* name, Vec2 anchor, Vec2 pos, Vec2 size, Transform* parent = nullptr) {
         GameObject& g = scene().createObject(name, parent ? parent : &canvas->transform());
@@ -217,6 +212,65 @@ TEST_F(EventSystemTest, AnchoredLayoutFollowsTheScreenSize) {
         EXPECT_FLOAT_EQ(r.width, static_cast<float>(w));
         EXPECT_FLOAT_EQ(r.height, static_cast<float>(h));
     }
+}
+
+// The canvas scaler keeps proportions: with Expand and the reference turning with the screen,
+// a 1280x720 design is 1280x720 on a landscape 720p screen, 720x1280 on a portrait one, and
+// scales by the smaller ratio elsewhere. Sizes, positions and hit tests follow in pixels.
+TEST_F(EventSystemTest, CanvasScalerScalesSizesPositionsAndHitsFromPhoneToLargeScreens) {
+    auto& scaler = canvas->addComponent<CanvasScaler>();
+    GameObject& corner = element("TopRight", Vec2(1, 1), Vec2(-60, -40), Vec2(100, 60));
+    int clicks = 0;
+    corner.addComponent<Button>().addListener([&] { ++clicks; });
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{360, 640, 0.5f}, Case{720, 1280, 1.0f}, Case{1280, 720, 1.0f}, Case{1920, 1080, 1.5f},
+                          Case{2560, 1440, 2.0f}, Case{1024, 768, 0.8f}, Case{2400, 1080, 1.5f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        engine::render::Screen::setResolution(c.w, c.h);
+        frames(1);
+        EXPECT_FLOAT_EQ(canvas->getComponent<Canvas>()->scaleFactor(), c.scale);
+        Rect r = corner.getComponent<RectTransform>()->rect();
+        EXPECT_NEAR(r.width, 100 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.height, 60 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.x + r.width / 2, c.w - 60 * c.scale, 1e-3f);
+        EXPECT_NEAR(r.y + r.height / 2, c.h - 40 * c.scale, 1e-3f);
+        const int before = clicks;
+        Input::touchDown(0, Vec2(r.x + 2, r.y + 2));
+        Input::touchUp(0, Vec2(r.x + 2, r.y + 2));
+        frames(1);
+        EXPECT_EQ(clicks, before + 1);
+    }
+    // Matching height only: the scale follows the height alone.
+    scaler.screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    scaler.matchWidthOrHeight = 1;
+    scaler.followOrientation = false;
+    EXPECT_FLOAT_EQ(scaler.scaleFactorFor(3000, 1440), 2.0f);
+    scaler.matchWidthOrHeight = 0;
+    EXPECT_FLOAT_EQ(scaler.scaleFactorFor(2560, 100), 2.0f);
+}
+
+TEST_F(EventSystemTest, SafeAreaElementKeepsItsContentClearOfTheInsets) {
+    canvas->addComponent<CanvasScaler>();
+    GameObject& safe = scene().createObject("Safe", &canvas->transform());
+    safe.addComponent<RectTransform>();
+    safe.addComponent<SafeArea>();
+    GameObject& topLeft = element("TopLeft", Vec2(0, 1), Vec2(10, -10), Vec2(40, 40), &safe.transform());
+    topLeft.getComponent<RectTransform>()->pivot = Vec2(0, 1);
+    engine::render::Screen::setResolution(720, 1280);
+    engine::render::Screen::setSafeAreaInsets({30, 88, 0, 34});
+    frames(1);
+    Rect s = safe.getComponent<RectTransform>()->rect();
+    EXPECT_FLOAT_EQ(s.x, 30);
+    EXPECT_FLOAT_EQ(s.y, 34);
+    EXPECT_FLOAT_EQ(s.width, 690);
+    EXPECT_FLOAT_EQ(s.height, 1280 - 88 - 34);
+    Rect r = topLeft.getComponent<RectTransform>()->rect();
+    EXPECT_FLOAT_EQ(r.x, 40);
+    EXPECT_FLOAT_EQ(r.y + r.height, 1280 - 88 - 10);
+    engine::render::Screen::setSafeAreaInsets({});
 }
 
 }  // namespace

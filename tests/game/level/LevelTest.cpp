@@ -1,0 +1,148 @@
+// The shipped game scene as a player meets it: groups that start empty, walls that keep the
+// leader in the city and let it slide along them, and buildings that clear as soon as they
+// stop hiding the leader.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/throng/Bootstrap.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Text.h"
+#include "game/control/GX_PlayerMovement.h"
+#include "game/control/GX_TouchRotateSingle.h"
+#include "game/indicators/GX_Indicator.h"
+#include "game/match/GX_GameManager.h"
+#include "game/match/GX_GameTimer.h"
+
+using namespace game;
+using engine::core::Engine;
+using engine::core::GameObject;
+using engine::core::Vec3;
+
+namespace {
+
+class LevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::core::Debug::setStderr(false);
+        prefs = std::filesystem::temp_directory_path() / ("throng-level-" + std::to_string(::getpid()));
+        throng::Options o;
+        o.headless = true;
+        o.scene = "Game";
+        o.prefsDir = prefs.string();
+        std::string error;
+        ASSERT_TRUE(throng::bootstrap(o, error)) << error;
+        GX_TouchRotateSingle::eulerRotation = Vec3(0);
+        gm = GX_GameManager::Instance.get();
+        ASSERT_NE(gm, nullptr);
+        for (GX_GameTimer* t : engine::core::findObjectsOfType<GX_GameTimer>()) t->targetTime = 1e6f;
+        gm->StartGame();
+        player = gm->data[0]->groupLeader.get();
+        ASSERT_NE(player, nullptr);
+        surface = engine::core::findObjectOfType<engine::nav::NavMeshSurface>();
+        ASSERT_NE(surface, nullptr);
+    }
+    void TearDown() override {
+        throng::shutdown();
+        GX_TouchRotateSingle::eulerRotation = Vec3(0);
+        std::filesystem::remove_all(prefs);
+        engine::core::Debug::setStderr(true);
+    }
+    void run(double seconds) { Engine::instance().advance(seconds); }
+    float half() const { return surface->size.x / 2; }
+    // Puts the leader somewhere, facing and steering along `heading`.
+    void place(Vec3 at, Vec3 heading) {
+        player->transform().setPosition(at);
+        player->transform().setRotation(engine::core::math::lookRotation(heading));
+        GX_TouchRotateSingle::eulerRotation = heading;
+    }
+
+    std::filesystem::path prefs;
+    GX_GameManager* gm = nullptr;
+    GameObject* player = nullptr;
+    engine::nav::NavMeshSurface* surface = nullptr;
+};
+
+TEST_F(LevelTest, EveryGroupStartsEmptyAndItsLabelSaysSo) {
+    run(0.2);
+    for (const auto& r : gm->data) {
+        EXPECT_LE(r->GroupCount, 2) << r->LeaderName;  // a pedestrian may have been met already
+        if (r->groupId != 0) {
+            EXPECT_EQ(r->GroupCount, 0) << r->LeaderName << " is within its grace period";
+        }
+        if (r->GroupCount == 0) {
+            ASSERT_TRUE(r->indicatorInstance);
+            EXPECT_EQ(r->indicatorInstance->onScreenText->text, "0") << r->LeaderName;
+        }
+    }
+}
+
+TEST_F(LevelTest, TheWallsKeepTheLeaderInAndItSlidesAlongThem) {
+    const float h = half();
+    const struct {
+        Vec3 start, heading;
+        bool slides;  // along the wall (z grows), rather than standing at it
+    } cases[] = {
+        {{h - 3, 0, -20}, {1, 0, 0}, false},           // head on: it stands at the wall
+        {{h - 3, 0, -20}, {1, 0, 1}, true},            // at 45 degrees: it runs on along the wall
+        {{h - 3, 0, -20}, {1, 0, 0.2f}, true},         // nearly head on still slides, slowly
+    };
+    for (const auto& c : cases) {
+        place(c.start, glm::normalize(c.heading));
+        float maxX = -1e9f;
+        for (int i = 0; i < 90; ++i) {
+            run(1.0 / 30.0);
+            maxX = std::max(maxX, player->transform().position().x);
+        }
+        const Vec3 p = player->transform().position();
+        EXPECT_LT(maxX, h) << "the leader stays inside the walls";
+        EXPECT_GT(p.x, h - 1.0f) << "it reached the wall";
+        if (c.slides) {
+            EXPECT_GT(p.z - c.start.z, 1.5f) << "heading " << c.heading.z << ": slides along the wall";
+        } else {
+            EXPECT_NEAR(p.z, c.start.z, 0.2f);
+        }
+    }
+}
+
+TEST_F(LevelTest, ABuildingFadedWhileItHidesTheLeaderIsRestoredOnceTheViewIsClear) {
+    // The tallest building, and a spot on the street just north of it, where it stands between
+    // the camera (south of the leader) and the leader.
+    GameObject* tallest = nullptr;
+    float height = 0;
+    std::vector<GameObject*> buildings;
+    for (auto* box : engine::core::findObjectsOfType<engine::physics::BoxCollider>()) {
+        GameObject& g = box->gameObject();
+        if (g.tagContains("buildings")) buildings.push_back(&g);
+        if (g.tagContains("buildings") && box->size().y > height) {
+            height = box->size().y;
+            tallest = &g;
+        }
+    }
+    ASSERT_NE(tallest, nullptr);
+    auto* box = tallest->getComponent<engine::physics::BoxCollider>();
+    auto* movement = player->getComponent<GX_PlayerMovement>();
+    const Vec3 b = tallest->transform().position();
+    const Vec3 size = box->size();
+    auto alpha = [](GameObject* g) { return g->getComponent<engine::render::Renderer>()->material().color().a; };
+
+    // The leader runs west along the building's north face, then out into the street.
+    place(Vec3(b.x + size.x / 4, 0, b.z + size.z / 2 + 1.0f), Vec3(-1, 0, 0));
+    run(0.5);
+    EXPECT_FLOAT_EQ(alpha(tallest), 0.1f) << "the building hiding the leader fades";
+    const float street = b.x - size.x / 2 - 4.0f;
+    for (int i = 0; i < 300 && player->transform().position().x > street; ++i) run(1.0 / 30.0);
+    movement->speed = 0;  // it stands in the middle of the street, in full view
+    run(0.5);
+    for (GameObject* g : buildings) EXPECT_FLOAT_EQ(alpha(g), 1.0f) << g->name() << " is restored once the view is clear";
+}
+
+}  // namespace
