@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/Reset.h"
+
 namespace engine::input {
 namespace {
+// Starts fresh with every Engine::reset().
+[[maybe_unused]] const bool kReset = core::registerReset(&Input::reset);
 
 enum class EventKind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Cancel };
 

@@ -58,7 +58,6 @@ TEST_F(StartMenuTest, SoundButtonMutesAndRestoresFullVolumeNotTheEditorsValue) {
     };
     for (const Case& c : cases) {
         Engine::reset();
-        resetStatics();
         Arena a;
         MenuParts m = menuScene(a);
         m.music->volume = c.editorVolume;
@@ -74,7 +73,6 @@ TEST_F(StartMenuTest, SoundButtonMutesAndRestoresFullVolumeNotTheEditorsValue) {
 TEST_F(StartMenuTest, PlaySwitchesToTheInGamePanelBeforeTheMatchStarts) {
     for (int before = 0; before < 16; ++before) {
         Engine::reset();
-        resetStatics();
         Arena a;
         MenuParts m = menuScene(a);
         auto& probe = a.ingamePanel()->addComponent<ShownProbe>();
@@ -151,7 +149,6 @@ TEST_F(StartMenuTest, SkinButtonsStepTheChooserForBothMenus) {
         checkSkinButtons(a, m, run);
     }
     Engine::reset();
-    resetStatics();
     {
         Arena a;
         MenuParts m = menuScene<menu>(a);
