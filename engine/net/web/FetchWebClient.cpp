@@ -174,6 +174,7 @@ WebClient::~WebClient() { shutdown(); }
 void WebClient::shutdown() {
     if (!worker_) return;
     worker_.reset();
+    std::erase_if(arrivals(), [this](const Arrival& a) { return pending_.count(a.id) != 0; });
     for (auto& [id, p] : pending_) {
         throng_fetch_abort(static_cast<double>(id));
         p.request->shared_->wake = nullptr;
