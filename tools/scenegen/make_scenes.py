@@ -372,6 +372,8 @@ def main():
     write("City", {"name": "City", "objects": city_objects(random.Random(7), with_components=False)})
     write("Game", game_scene())
     write("Start", services_scene.start_scene())
+    import metropolis  # noqa: E402  (the large city, built from the functions above)
+    write("Metropolis", metropolis.metropolis_scene())
 
 
 if __name__ == "__main__":
