@@ -32,9 +32,9 @@ MeshData crown() {
 MeshData tree() {
     MeshData m;
     const Vec4 bark(0.40f, 0.29f, 0.20f, 0.0f);
-    m.addPrism(Vec3(0, 0, 0), Vec3(0, 2.2f, 0), 0.17f, 0.12f, 6, 0, bark);
-    m.addBall(Vec3(0, 3.1f, 0), Vec3(1.55f, 1.45f, 1.55f), 9, 6, 0, Vec4(1, 1, 1, 1));
-    m.addBall(Vec3(0.35f, 4.25f, 0.2f), Vec3(0.95f, 0.95f, 0.95f), 8, 5, 0, Vec4(0.92f, 0.95f, 0.9f, 1));
+    m.addPrism(Vec3(0, 0, 0), Vec3(0, 2.0f, 0), 0.15f, 0.11f, 6, 0, bark);
+    m.addBall(Vec3(0, 2.9f, 0), Vec3(1.3f, 1.2f, 1.3f), 9, 6, 0, Vec4(1, 1, 1, 1));
+    m.addBall(Vec3(0.3f, 3.9f, 0.15f), Vec3(0.85f), 8, 5, 0, Vec4(0.92f, 0.95f, 0.9f, 1));
     return m;
 }
 

@@ -191,6 +191,7 @@ void main() {
     else if (kind == 2) street(albedo, ao);
     else if (kind == 3) sidewalk(n, albedo, ao);
     else if (kind == 4) wall(n, albedo, ao);
+    else if (kind == 6) albedo *= 0.82 + 0.3 * (0.6 * hash2(vWorld.xz * 2.0) + 0.4 * hash2(vWorld.xz * 0.25));
     else if (kind == 5) ao = mix(0.72, 1.0, smoothstep(0.0, 0.7, vLocal.y));
 
     float sun = max(dot(n, uLightDir), 0.0);
@@ -204,7 +205,7 @@ void main() {
         // a bright rim in their own colour instead.
         float grazing = 1.0 - ndv;
         float lead = vSurface.y;
-        c *= 1.0 - 0.5 * (1.0 - lead) * smoothstep(0.55, 0.92, grazing);
+        c *= 1.0 - 0.6 * (1.0 - lead) * smoothstep(0.45, 0.88, grazing);
         c += lead * grazing * grazing * (albedo * 1.1 + 0.35);
         c += (1.0 - lead) * pow(grazing, 3.0) * 0.15 * uSkyAmbient;
     }
