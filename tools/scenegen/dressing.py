@@ -51,7 +51,7 @@ def building_size(city):
 
 
 def street_props(rng, city):
-    """Trees along two sides of each block, lamps at two corners, a bench on another side.
+    """Two trees along one side of each block, a lamp at a corner, a bench on another side.
 
     Everything stands on the paving between the building and the kerb."""
     block_centres = city.block_centres()
@@ -71,7 +71,7 @@ def street_props(rng, city):
                     px = bx + sx * inset + (along if sx == 0 else 0)
                     pz = bz + sz * inset + (along if sz == 0 else 0)
                     children.append(_prop("Tree %d" % n, "tree", leaf, (px, pz), rng.choice([0, 60, 120, 200])))
-            for (cx, cz) in ((1, 1), (-1, -1)) if first else ((1, -1), (-1, 1)):
+            for (cx, cz) in ((1, 1),) if first else ((-1, 1),):
                 yaw = 90 if cx > 0 else 270
                 children.append(_prop("Lamp %d" % n, "lamp", "$mat_lamp",
                                       (bx + cx * (inset + 0.2), bz + cz * (inset - 1.0)), yaw))
