@@ -80,6 +80,12 @@ bool saveScreenshot(engine::gfx::GfxSystem& gfx, const std::string& path) {
         std::cerr << "throng: " << error << "\n";
         return false;
     }
+    // For the picture check: where the frame's texts are and in which colour.
+    if (const char* texts = std::getenv("THRONG_SCREENSHOT_TEXTS"); texts && *texts &&
+        !engine::gfx::Screenshot::writeTexts(texts, h, gfx.ui().texts(), error)) {
+        std::cerr << "throng: " << error << "\n";
+        return false;
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvas  # noqa: E402  (the game scene's screens)
+import dressing  # noqa: E402  (surface detail and street props)
 import services_scene  # noqa: E402  (adverts, promotion dialog, start-up scene)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -177,7 +178,7 @@ LAYER_PLAYER = LAYER_SEE_THROUGH
 LAYER_UI = 5
 
 
-def materials():
+def materials(city=None):
     mats = [{"id": "mat_ground", "type": "Material", "name": "Ground", "color": [0.78, 0.80, 0.83, 1]},
             {"id": "mat_building", "type": "Material", "name": "Building", "shader": "Transparent",
              "color": [1, 1, 1, 1]},
@@ -188,13 +189,16 @@ def materials():
             {"id": "mat_crown", "type": "Material", "name": "Crown", "color": [1.0, 0.84, 0.0, 1]}]
     for i, (name, col) in enumerate(GROUPS):
         mats.append({"id": "mat_group%d" % i, "type": "Material", "name": name, "color": col})
-    return mats
+    return dressing.dress_materials(mats, city or City())
 
 
 def character_parts(prefix, anim_id):
     """Renderer, animator and animation driver shared by every character."""
+    renderer = {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"}
+    if prefix in ("l", "p"):
+        renderer["character"] = "leader"   # drawn larger, with a rim in the group's colour
     return [
-        {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"},
+        renderer,
         {"type": "Animator"},
         {"type": "GX_AnimationController", "thisAnimator": "#" + anim_id},
     ]
@@ -360,7 +364,7 @@ def camera(city):
             "position": r3([x, CAMERA_NEAR, z - 1.5 * CAMERA_NEAR]),
             "rotation": [33.69, 0, 0],
             "components": [
-                {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
+                {"type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 1000},
                 {"type": "GX_CamFollower", "remapDistance": [CAMERA_NEAR, CAMERA_FAR]},
             ] + canvas.camera_components()}
 
@@ -372,10 +376,10 @@ def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
     rng = random.Random(seed)
     return {
         "name": name,
-        "assets": materials(),
+        "assets": materials(city),
         "templates": [follower_template(), leader_template()],
         "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
-        manager(pedestrians, cap) + screens(),
+        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city),
     }
 
 
@@ -392,6 +396,8 @@ def main():
     write("City", {"name": "City", "objects": city_objects(random.Random(7), with_components=False)})
     write("Game", game_scene())
     write("Start", services_scene.start_scene())
+    import metropolis  # noqa: E402  (the large city, built from the functions above)
+    write("Metropolis", metropolis.metropolis_scene())
 
 
 if __name__ == "__main__":
