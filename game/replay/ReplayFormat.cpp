@@ -81,6 +81,7 @@ class Reader {
 public:
     explicit Reader(std::string_view b) : b_(b) {}
     bool atEnd() const { return pos_ >= b_.size(); }
+    size_t remaining() const { return b_.size() - pos_; }
     size_t offset() const { return pos_; }
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
@@ -221,6 +222,7 @@ bool readCheckpoint(Reader& r, ReplayCheckpoint& c) {
     }
     if (!r.count(n, 0, ReplayLimits::kMaxFollowers, "follower count")) return false;
     // Two bytes a follower must still be in the file before anything is allocated.
+    if (r.remaining() < 2 * n) return r.truncated();
     d.followers.clear();
     d.followers.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i) {
