@@ -340,7 +340,7 @@ def camera(city):
             "position": r3([x, CAMERA_NEAR, z - 1.5 * CAMERA_NEAR]),
             "rotation": [33.69, 0, 0],
             "components": [
-                {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
+                {"type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 1000},
                 {"type": "GX_CamFollower", "remapDistance": [CAMERA_NEAR, CAMERA_FAR]},
             ] + canvas.camera_components()}
 
