@@ -1,5 +1,7 @@
 #include "game/registry/GameRegistry.h"
 
+#include "game/indicators/GX_LabelLayout.h"
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -67,6 +69,7 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<engine::render::AnimatorSystem>();
     engine.addSystem<engine::render::ParticleSimulation>();
     engine.addSystem<engine::audio::AudioSystem>();
+    engine.addSystem<LabelLayoutSystem>();  // after the late frame, before drawing
 }
 
 std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches) { return std::make_unique<MatchBot>(matches); }
