@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A fresh folder each time: damaged files are moved aside as numbered backups.
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
     {
         std::ofstream out(dir + "/settings.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -36,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)Settings::getString("name");
     (void)Settings::hasKey("PlayerIndexMat");
     Settings::setInt("PlayerIndexMat", 2);
+    if (Settings::getInt("PlayerIndexMat") != 2) __builtin_trap();
+    // Writing back what was read keeps the file readable: nothing read can wipe the store.
+    Settings::setFloat("volume", Settings::getFloat("volume", 1.0f));
+    Settings::setString("name", Settings::getString("name"));
+    Settings::setInt("count", Settings::getInt("count"));
+    Settings::open(dir);
     if (Settings::getInt("PlayerIndexMat") != 2) __builtin_trap();
     return 0;
 }

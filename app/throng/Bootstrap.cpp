@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/ecs/EcsWorld.h"
 #include "engine/input/Input.h"
+#include "engine/services/ServicePaths.h"
 #include "game/registry/GameRegistry.h"
 
 using namespace game;
@@ -60,6 +61,7 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
     }
     Settings::open(o.prefsDir);
     Random::initState(o.seed);
+    engine::services::ServicePaths::setAssetsDirectory(o.assetsDir);  // the services read --assets too
     engine::core::Parallel::setThreads(o.threads);
     Engine& engine = Engine::instance();
     engine.addSystem<engine::input::InputSystem>();
@@ -77,6 +79,7 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
 
 void shutdown() {
     Engine::reset();
+    engine::services::ServicePaths::setAssetsDirectory("");
     Debug::closeFile();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "game/registry/GameRegistry.h"
 #include "game/registry/MatchStateHash.h"
+#include "game/replay/ReplayRecorder.h"
 
 using namespace game;
 
@@ -15,7 +16,7 @@ namespace throng {
 
 using namespace engine::core;
 
-Json runHeadless(const Options& o) {
+Json runHeadless(const Options& o, game::ReplayRecorder* recorder) {
     Engine& engine = Engine::instance();
     auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
     const double defaultSeconds = 10.0;
@@ -38,7 +39,8 @@ Json runHeadless(const Options& o) {
         }
         if (bot) bot->beforeFrame(simulated);
         double dt = Time::simulatedFrameTime();
-        engine.frame(dt);
+        if (recorder) recorder->frame(dt);
+        else engine.frame(dt);
         simulated += dt;
         ++frames;
         if (o.hashEvery && frames % o.hashEvery == 0) hashes.push_back(game::hashText(hasher.hash()));

@@ -23,6 +23,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Screen.h"
 #include "game/registry/GameRegistry.h"
+#include "game/replay/ReplayRecorder.h"
 
 using namespace game;
 
@@ -79,6 +80,12 @@ bool saveScreenshot(engine::gfx::GfxSystem& gfx, const std::string& path) {
         std::cerr << "throng: " << error << "\n";
         return false;
     }
+    // For the picture check: where the frame's texts are and in which colour.
+    if (const char* texts = std::getenv("THRONG_SCREENSHOT_TEXTS"); texts && *texts &&
+        !engine::gfx::Screenshot::writeTexts(texts, h, gfx.ui().texts(), error)) {
+        std::cerr << "throng: " << error << "\n";
+        return false;
+    }
     return true;
 }
 
@@ -99,7 +106,7 @@ Json summary(const Options& o, int64_t frames, double simulated, double wall, co
     return s;
 }
 
-int runOffscreen(const Options& o) {
+int runOffscreen(const Options& o, game::ReplayRecorder* recorder) {
     std::string error;
     auto context = engine::platform::OffscreenContext::create(error);
     if (!context) {
@@ -107,6 +114,7 @@ int runOffscreen(const Options& o) {
         return 1;
     }
     engine::render::Screen::setResolution(o.width, o.height);
+    if (recorder) recorder->screenChanged();
     engine::gfx::RenderTarget target;
     if (!target.create(o.width, o.height, msaaSamples()) && !target.create(o.width, o.height, 0)) {
         std::cerr << "throng: the OpenGL driver cannot make a " << o.width << "x" << o.height << " framebuffer\n";
@@ -130,7 +138,8 @@ int runOffscreen(const Options& o) {
         if (simulated > 600) break;
         if (bot) bot->beforeFrame(simulated);
         double dt = Time::simulatedFrameTime();
-        engine.frame(dt);
+        if (recorder) recorder->frame(dt);
+        else engine.frame(dt);
         simulated += dt;
         ++frames;
     }
@@ -143,8 +152,8 @@ int runOffscreen(const Options& o) {
 
 }  // namespace
 
-int runWindow(const Options& o) {
-    if (o.headless) return runOffscreen(o);
+int runWindow(const Options& o, game::ReplayRecorder* recorder) {
+    if (o.headless) return runOffscreen(o, recorder);
 
     std::string error;
     engine::platform::WindowConfig cfg;
@@ -159,6 +168,7 @@ int runWindow(const Options& o) {
     engine::platform::EventPump pump;
     pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
     engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
+    if (recorder) recorder->screenChanged();
 
     Engine& engine = Engine::instance();
     auto& audio = audioSystem(engine);
@@ -185,12 +195,14 @@ int runWindow(const Options& o) {
             window->refreshSize();
             pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
             engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
+            if (recorder) recorder->screenChanged();
         }
         if (!pump.active()) {
             // Out of focus or minimised: no frames, no sound, until the player is back.
             if (!paused) {
                 paused = true;
                 engine.applicationFocus(false);
+                if (recorder) recorder->focusChanged(false);
                 audio.setPaused(true);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -199,6 +211,7 @@ int runWindow(const Options& o) {
         if (paused) {
             paused = false;
             engine.applicationFocus(true);
+            if (recorder) recorder->focusChanged(true);
             audio.setPaused(false);
             pacer.resume(seconds(t0));
         }
@@ -206,7 +219,8 @@ int runWindow(const Options& o) {
         double dt = pacer.beginFrame(seconds(t0));
         if (frames == 0) dt = Time::simulatedFrameTime();
         if (bot) bot->beforeFrame(simulated);
-        engine.frame(dt);
+        if (recorder) recorder->frame(dt);
+        else engine.frame(dt);
         simulated += dt;
         ++frames;
         bool last = limit.reached(frames, simulated, bot.get());

@@ -7,10 +7,15 @@
 
 #include "app/throng/CommandLine.h"
 
+namespace game {
+class ReplayRecorder;
+}
+
 namespace throng {
 
 // Runs the loaded scene; returns the process exit code (1 when no OpenGL can be had or the
-// screenshot cannot be written).
-int runWindow(const Options& options);
+// screenshot cannot be written). With a recorder, every frame, focus change and screen change
+// goes through it (--record).
+int runWindow(const Options& options, game::ReplayRecorder* recorder = nullptr);
 
 }  // namespace throng

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reset.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
 
@@ -13,6 +14,10 @@ namespace {
 std::unique_ptr<Engine>& holder() {
     static std::unique_ptr<Engine> e;
     return e;
+}
+std::vector<void (*)()>& resets() {
+    static std::vector<void (*)()> r;
+    return r;
 }
 }  // namespace
 
@@ -30,7 +35,13 @@ void Engine::reset() {
     Time::reset();
     Random::initState(0);
     Debug::clearMemory();
+    for (void (*r)() : resets()) r();
     h.reset(new Engine());
+}
+
+bool registerReset(void (*reset)()) {
+    if (reset) resets().push_back(reset);
+    return true;
 }
 
 void Engine::registerSceneBuilder(const std::string& name, SceneBuilder builder) {

@@ -39,8 +39,11 @@ public:
 class Engine {
 public:
     static Engine& instance();
-    // Drops the current engine (scene torn down without callbacks) and starts a fresh one.
-    // Time, the random generator and the log's memory sink start fresh too.
+    // The one reset of process-wide state: drops the current engine (scene torn down without
+    // callbacks), starts time, the random generator and the log's memory sink fresh, runs every
+    // registered reset (engine/core/Reset.h, in registration order), and starts a fresh engine. Used at start-up,
+    // at shutdown and by every test fixture; a scene load never calls it, so what outlives a
+    // scene reload keeps doing so.
     static void reset();
 
     Scene& scene() { return *scene_; }

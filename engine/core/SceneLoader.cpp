@@ -2,6 +2,9 @@
 
 #include "engine/core/Scene.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace engine::core {
 namespace {
 
@@ -31,12 +34,22 @@ void SceneLoader::fail(const std::string& message) {
         out = v.get<TYPE>();                                                            \
     }
 
-THRONG_GET_SCALAR(int, v.is_number_integer(), "a whole number")
 THRONG_GET_SCALAR(float, v.is_number(), "a number")
 THRONG_GET_SCALAR(double, v.is_number(), "a number")
 THRONG_GET_SCALAR(bool, v.is_boolean(), "true or false")
 THRONG_GET_SCALAR(std::string, v.is_string(), "a text")
 #undef THRONG_GET_SCALAR
+
+void SceneLoader::get(const Json& j, const char* key, int& out) {
+    if (!j.is_object() || !j.contains(key)) return;
+    const Json& v = j[key];
+    if (!v.is_number_integer()) return fail(std::string("field \"") + key + "\" must be a whole number");
+    // Checked before the conversion: a value beyond the int range would otherwise wrap.
+    bool inRange = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                          : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+    if (!inRange) return fail(std::string("field \"") + key + "\" is out of range");
+    out = v.get<int>();
+}
 
 void SceneLoader::get(const Json& j, const char* key, Vec2& out) {
     if (!j.is_object() || !j.contains(key)) return;
@@ -128,7 +141,11 @@ bool SceneLoader::readTransform(const Json& o, GameObject& go) {
     return !failed();
 }
 
-GameObject* SceneLoader::makeObject(const Json& o, Transform* parent, bool isTemplate) {
+GameObject* SceneLoader::makeObject(const Json& o, Transform* parent, bool isTemplate, int depth) {
+    if (depth > kMaxObjectDepth) {
+        fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels of \"children\"");
+        return nullptr;
+    }
     if (!o.is_object()) {
         fail("every object must be a JSON object");
         return nullptr;
@@ -182,7 +199,9 @@ GameObject* SceneLoader::makeObject(const Json& o, Transform* parent, bool isTem
     if (o.contains("children")) {
         if (!o["children"].is_array()) fail("\"children\" must be a list");
         else {
-            for (const auto& ch : o["children"]) makeObject(ch, &go.transform(), isTemplate);
+            for (const auto& ch : o["children"]) {
+                makeObject(ch, &go.transform(), isTemplate, depth + 1);
+            }
         }
     }
     where_ = savedWhere;
@@ -225,7 +244,7 @@ bool SceneLoader::build(Scene& scene, const Json& data, std::string& error) {
             l.fail(std::string("\"") + section + "\" must be a list");
             continue;
         }
-        for (const auto& o : data[section]) l.makeObject(o, nullptr, std::string(section) == "templates");
+        for (const auto& o : data[section]) l.makeObject(o, nullptr, std::string(section) == "templates", 1);
     }
     for (auto& p : l.pending_) {
         l.where_ = p.where;

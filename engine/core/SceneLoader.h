@@ -85,7 +85,10 @@ public:
 
 private:
     SceneLoader(Scene& scene) : scene_(scene) {}
-    GameObject* makeObject(const Json& o, Transform* parent, bool isTemplate);
+    // Objects nest through "children" at most this deep (a scene beyond it fails to load), so
+    // building a hostile file cannot exhaust the stack.
+    static constexpr int kMaxObjectDepth = 128;
+    GameObject* makeObject(const Json& o, Transform* parent, bool isTemplate, int depth);
     bool readTransform(const Json& o, GameObject& go);
 
     Scene& scene_;

@@ -1,14 +1,17 @@
 #include "engine/core/Settings.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include <optional>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 
 namespace engine::core {
 namespace fs = std::filesystem;
@@ -64,16 +67,18 @@ void ensureOpen() {
 void load() {
     Store& s = store();
     s.data = emptyData();
-    std::error_code ec;
-    if (!fs::exists(s.path, ec)) return;
-    std::ifstream in(s.path, std::ios::binary);
+    AtomicFile::removeStaleTemps(s.path);  // left by games that were killed mid-write
     std::string why;
-    if (!in) {
-        why = "it cannot be read";
-    } else {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        Json j = Json::parse(ss.str(), nullptr, false);
+    std::optional<std::string> text = AtomicFile::read(s.path, &why, Settings::kMaxFileBytes);
+    if (!text) return;
+    std::error_code ec;
+    if (fs::is_directory(s.path, ec)) {
+        Debug::logWarning("Settings file " + s.path + " is a folder, not a file; starting with empty settings, " +
+                          "which cannot be saved until it is moved away.");
+        return;
+    }
+    if (why.empty()) {
+        Json j = Json::parse(*text, nullptr, false);
         if (j.is_discarded()) {
             why = "it is not valid JSON";
         } else if (validShape(j, why)) {
@@ -83,17 +88,32 @@ void load() {
             return;
         }
     }
-    std::string backup = s.path + ".corrupt";
-    fs::copy_file(s.path, backup, fs::copy_options::overwrite_existing, ec);
-    Debug::logWarning("Settings file " + s.path + " is unusable (" + why +
-                      "); starting with empty settings. The old file is kept as " + backup + ".");
+    std::string moveError;
+    std::string backup = AtomicFile::keepAsBackup(s.path, &moveError);
+    if (backup.empty()) {
+        Debug::logWarning("Settings file " + s.path + " is unusable (" + why +
+                          "); starting with empty settings. It could not be moved aside (" + moveError +
+                          "), so it is left as it is.");
+    } else {
+        Debug::logWarning("Settings file " + s.path + " is unusable (" + why +
+                          "); starting with empty settings. The old file is kept as " + backup + ".");
+    }
 }
+
+std::string serialise(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
 
 void setValue(const char* section, const std::string& key, Json v) {
     ensureOpen();
     Store& s = store();
+    Json before = s.data;
     for (const char* sec : kSections) s.data[sec].erase(key);
     s.data[section][key] = std::move(v);
+    if (serialise(s.data).size() > Settings::kMaxFileBytes) {
+        s.data = std::move(before);
+        Debug::logWarning("Settings: the value of \"" + key + "\" is not saved; the settings would grow beyond " +
+                          std::to_string(Settings::kMaxFileBytes) + " bytes.");
+        return;
+    }
     Settings::save();
 }
 
@@ -125,7 +145,12 @@ int Settings::getInt(const std::string& key, int defaultValue) {
     const Json& sec = store().data["int"];
     auto it = sec.find(key);
     if (it == sec.end()) return defaultValue;
-    auto v = it->get<long long>();
+    // Values beyond the int range (written by hand or by another program) read as the nearest end.
+    if (it->is_number_unsigned()) {
+        auto u = it->get<uint64_t>();
+        return u > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(u);
+    }
+    auto v = it->get<int64_t>();
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int>(v));
 }
 
@@ -133,7 +158,12 @@ float Settings::getFloat(const std::string& key, float defaultValue) {
     ensureOpen();
     const Json& sec = store().data["float"];
     auto it = sec.find(key);
-    return it == sec.end() ? defaultValue : it->get<float>();
+    if (it == sec.end()) return defaultValue;
+    // Beyond the float range reads as the largest float of that sign, so writing back what was
+    // read never stores an infinity.
+    double v = it->get<double>();
+    if (std::isnan(v)) return defaultValue;
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) {
@@ -144,8 +174,17 @@ std::string Settings::getString(const std::string& key, const std::string& defau
 }
 
 void Settings::setInt(const std::string& key, int value) { setValue("int", key, value); }
-void Settings::setFloat(const std::string& key, float value) { setValue("float", key, value); }
-void Settings::setString(const std::string& key, const std::string& value) { setValue("string", key, value); }
+void Settings::setFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        Debug::logWarning("Settings: the value of \"" + key + "\" is not a finite number; it is not saved.");
+        return;
+    }
+    setValue("float", key, value);
+}
+
+void Settings::setString(const std::string& key, const std::string& value) {
+    setValue("string", key, toValidUtf8(value));
+}
 
 bool Settings::hasKey(const std::string& key) {
     ensureOpen();
@@ -170,22 +209,9 @@ void Settings::deleteAll() {
 bool Settings::save() {
     ensureOpen();
     Store& s = store();
-    std::error_code ec;
-    fs::create_directories(s.dir, ec);
-    std::string tmp = s.path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        Debug::logWarning("Settings could not be saved: cannot write " + tmp + ".");
-        return false;
-    }
-    std::string text = s.data.dump(2) + "\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), s.path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        Debug::logWarning("Settings could not be saved to " + s.path + ".");
+    std::string error;
+    if (!AtomicFile::write(s.path, serialise(s.data), &error)) {
+        Debug::logWarning("Settings could not be saved: " + error + ".");
         return false;
     }
     return true;

@@ -1,16 +1,21 @@
 #pragma once
 // The saved key-value settings (integers, floats, texts) in one JSON file,
 // $XDG_CONFIG_HOME/throng/settings.json by default or a folder given on the command line.
-// Every change is written at once and atomically (temp file, flush, rename), so a crash
-// mid-write leaves the previous file. A corrupt or unreadable file is reported once, kept
-// beside as "<file>.corrupt" and read as empty; the game never fails on it.
+// Every change is written at once and atomically (a temp file of its own, flush, rename), so a
+// crash mid-write leaves the previous file, and two games sharing the folder never tear it: the
+// last writer wins. A corrupt, unreadable or oversized file (beyond kMaxFileBytes) is reported
+// once, moved aside as "<file>.corrupt" (then .corrupt-2, -3 ...) and read as empty; the game
+// never fails on it. Floats that are not finite are refused; texts are stored as valid UTF-8.
 
+#include <cstddef>
 #include <string>
 
 namespace engine::core {
 
 class Settings {
 public:
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+
     // Opens (or re-opens) the store in `dir`; empty means the default folder.
     static void open(const std::string& dir = "");
     static const std::string& filePath();

@@ -28,14 +28,20 @@ using engine::render::SkinnedMeshRenderer;
 
 namespace {
 
-Vec4 colorOf(const Renderer& r, const engine::core::Color& tint) {
+// The material's "_Color" times the tint, and its "_Surface" (plain when it has none).
+Vec4 colorOf(const Renderer& r, const engine::core::Color& tint, Vec4* surface = nullptr) {
     Vec4 c(1.0f);
     if (const Material* m = r.sharedMaterial().get()) {
+        bool colour = false, detail = surface == nullptr;
         for (const auto& [name, value] : m->colorProperties()) {
-            if (name == "_Color") {
+            if (!colour && name == "_Color") {
                 c = Vec4(value.r, value.g, value.b, value.a);
-                break;
+                colour = true;
+            } else if (!detail && name == "_Surface") {
+                *surface = Vec4(value.r, value.g, value.b, value.a);
+                detail = true;
             }
+            if (colour && detail) break;
         }
     }
     return c * Vec4(tint.r, tint.g, tint.b, tint.a);
@@ -95,8 +101,9 @@ FrameBuilder::Entry& FrameBuilder::entryFor(uint32_t index) {
     if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
         e.kind = Kind::Mesh;
         e.mesh = static_cast<uint8_t>(mr->mesh());
-    } else if (dynamic_cast<SkinnedMeshRenderer*>(r)) {
+    } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) {
         e.kind = Kind::Skinned;
+        e.leader = sr->character() == "leader";
         e.animator = engine::core::Ref<Animator>(r->getComponent<Animator>());
         mapClips(e, e.animator.get());
     }
@@ -115,7 +122,8 @@ void FrameBuilder::mapClips(Entry& e, const Animator* a) {
 }
 
 void FrameBuilder::addCharacter(Entry& e, const Mat4& model, const Vec4& color, uint32_t seed, RenderFrame& out) {
-    CharacterInstance ci{model, color, Vec4(0), Vec4(0, 0, 1, 0)};
+    CharacterInstance ci{e.leader ? model * glm::scale(Mat4(1.0f), Vec3(settings.leaderScale)) : model, color, Vec4(0),
+                         Vec4(0, 0, 1, e.leader ? 1.0f : 0.0f)};
     // An animator added after the renderer was first seen is picked up within a second.
     if (!e.animator.isSet() && (engine::core::Time::frameCount() + seed) % 30 == 0) {
         if (Renderer* r = RendererRegistry::table().owner(static_cast<uint32_t>(&e - cache_.data()))) {
@@ -153,7 +161,7 @@ void FrameBuilder::addCharacter(Entry& e, const Mat4& model, const Vec4& color, 
             ci.weights.y = ci.weights.x;
         }
     }
-    float scale = glm::length(Vec3(model[0]));
+    float scale = glm::length(Vec3(ci.model[0]));
     float depth = glm::dot(Vec3(model[3]) - out.cameraPosition, cameraForward_);
     out.characters[depth > lodDepth_ * scale ? 1 : 0].push_back(ci);
     out.shadows.emplace_back(model[3].x, model[3].z, settings.shadowRadius * scale, settings.shadowStrength);
@@ -203,7 +211,8 @@ void FrameBuilder::build(const engine::render::Camera& camera, bool instanced, R
         }
         const auto* m = static_cast<const MeshRenderer*>(r);
         auto kind = static_cast<engine::render::MeshKind>(e.mesh);
-        MeshInstance inst{objectToWorld * fitToBounds(kind, row.localCenter, row.localExtents), colorOf(*r, m->tint())};
+        MeshInstance inst{objectToWorld * fitToBounds(kind, row.localCenter, row.localExtents), Vec4(1.0f), Vec4(0.0f)};
+        inst.color = colorOf(*r, m->tint(), &inst.surface);
         if (transparentMaterial(*r, inst.color.a)) {
             Vec3 c = Vec3(objectToWorld * Vec4(row.localCenter, 1.0f));
             out.transparent.push_back({inst, glm::length(c - out.cameraPosition), e.mesh});
@@ -218,7 +227,9 @@ void FrameBuilder::build(const engine::render::Camera& camera, bool instanced, R
                 Vec3 kerbSize(size.x + 2 * settings.sidewalkWidth, settings.sidewalkHeight, size.z + 2 * settings.sidewalkWidth);
                 Mat4 km = glm::translate(Mat4(1.0f), Vec3(wb.center.x, settings.sidewalkHeight * 0.5f, wb.center.z)) *
                           glm::scale(Mat4(1.0f), kerbSize);
-                out.opaque[static_cast<size_t>(engine::render::MeshKind::Box)].push_back({km, settings.sidewalkColor});
+                out.opaque[static_cast<size_t>(engine::render::MeshKind::Box)].push_back(
+                    {km, settings.sidewalkColor,
+                     Vec4(static_cast<float>(SurfaceKind::Sidewalk), settings.sidewalkWidth, 0, 0)});
             }
         }
     }

@@ -7,7 +7,9 @@
 //
 // Scene conventions it draws by: a built-in mesh is fitted into its renderer's local bounds
 // (so a "box" with 18 m bounds is an 18 m building); a box standing on the ground with a
-// footprint of at least `minSidewalkFootprint` gets a white kerbed sidewalk around it.
+// footprint of at least `minSidewalkFootprint` gets a paved, kerbed sidewalk around it; a
+// material's "_Surface" property picks how the shader details the surface (SurfaceKind);
+// characters whose model is named "leader" are drawn a little larger with a bright rim.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +27,8 @@ struct FrameSettings {
     float sidewalkWidth = 2.2f;        // metres around a building; 0: no sidewalks
     float sidewalkHeight = 0.06f;
     float minSidewalkFootprint = 4.0f;
-    engine::core::Vec4 sidewalkColor{0.97f, 0.97f, 0.98f, 1.0f};
+    engine::core::Vec4 sidewalkColor{0.70f, 0.68f, 0.64f, 1.0f};
+    float leaderScale = 1.12f;         // drawn size of a leader against a follower
     // Characters drawn smaller than this many pixels tall use the simpler mesh.
     float lodPixels = 72.0f;
     float shadowRadius = 0.55f;        // at scale 1
@@ -59,6 +62,7 @@ private:
         size_t clipsSize = 0;
         engine::core::Ref<engine::render::Animator> animator;
         int8_t clipMap[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        bool leader = false;
     };
     Entry& entryFor(uint32_t index);
     void mapClips(Entry& e, const engine::render::Animator* a);

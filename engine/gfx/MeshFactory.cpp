@@ -27,6 +27,40 @@ MeshData crown() {
     }
     return m;
 }
+// Street props standing on their origin. Vertex alpha 0 keeps a part's own colour; parts with
+// alpha 1 take the material's colour (foliage, the bench's wood).
+MeshData tree() {
+    MeshData m;
+    const Vec4 bark(0.40f, 0.29f, 0.20f, 0.0f);
+    m.addPrism(Vec3(0, 0, 0), Vec3(0, 2.2f, 0), 0.17f, 0.12f, 6, 0, bark);
+    m.addBall(Vec3(0, 3.1f, 0), Vec3(1.55f, 1.45f, 1.55f), 9, 6, 0, Vec4(1, 1, 1, 1));
+    m.addBall(Vec3(0.35f, 4.25f, 0.2f), Vec3(0.95f, 0.95f, 0.95f), 8, 5, 0, Vec4(0.92f, 0.95f, 0.9f, 1));
+    return m;
+}
+
+MeshData lamp() {
+    MeshData m;
+    const Vec4 iron(0.22f, 0.24f, 0.27f, 0.0f);
+    m.addBox(Vec3(-0.15f, 0, -0.15f), Vec3(0.15f, 0.45f, 0.15f), 0, iron);
+    m.addPrism(Vec3(0, 0.45f, 0), Vec3(0, 5.0f, 0), 0.08f, 0.06f, 6, 0, iron);
+    m.addBall(Vec3(0, 5.05f, 0), Vec3(0.12f), 6, 4, 0, iron);
+    m.addBox(Vec3(0, 4.82f, -0.05f), Vec3(0.9f, 4.92f, 0.05f), 0, iron);
+    m.addBox(Vec3(0.62f, 4.66f, -0.18f), Vec3(1.0f, 4.84f, 0.18f), 0, iron);
+    m.addBox(Vec3(0.65f, 4.63f, -0.15f), Vec3(0.97f, 4.66f, 0.15f), 0, Vec4(1.0f, 0.88f, 0.6f, 0.0f));
+    return m;
+}
+
+MeshData bench() {
+    MeshData m;
+    const Vec4 iron(0.2f, 0.21f, 0.23f, 0.0f), wood(1, 1, 1, 1);
+    m.addBox(Vec3(-0.9f, 0.42f, -0.28f), Vec3(0.9f, 0.5f, 0.2f), 0, wood);
+    m.addBox(Vec3(-0.9f, 0.56f, 0.2f), Vec3(0.9f, 0.88f, 0.28f), 0, wood);
+    for (float x : {-0.75f, 0.75f}) {
+        m.addBox(Vec3(x - 0.05f, 0, -0.24f), Vec3(x + 0.05f, 0.42f, -0.16f), 0, iron);
+        m.addBox(Vec3(x - 0.05f, 0, 0.16f), Vec3(x + 0.05f, 0.88f, 0.24f), 0, iron);
+    }
+    return m;
+}
 }  // namespace
 
 MeshData MeshFactory::build(MeshKind kind) {
@@ -50,6 +84,9 @@ MeshData MeshFactory::build(MeshKind kind) {
         case MeshKind::Marker:
             m.addPrism(Vec3(0, 0, 0), Vec3(0, 0.05f, 0), 0.5f, 0.44f, 20);
             break;
+        case MeshKind::Tree: m = tree(); break;
+        case MeshKind::Lamp: m = lamp(); break;
+        case MeshKind::Bench: m = bench(); break;
         default: m.addBox(Vec3(-0.5f), Vec3(0.5f)); break;
     }
     return m;

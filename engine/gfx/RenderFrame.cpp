@@ -15,7 +15,7 @@ void RenderFrame::clear() {
 int RenderFrame::drawCalls() const {
     int n = 0;
     for (const auto& b : opaque) n += b.empty() ? 0 : 1;
-    n += static_cast<int>(transparent.size());
+    n += 2 * static_cast<int>(transparent.size());  // far side, then near side
     for (const auto& c : characters) {
         if (!c.empty()) n += charactersInstanced ? 1 : static_cast<int>(c.size());
     }

@@ -13,11 +13,26 @@
 
 namespace engine::gfx {
 
-constexpr size_t kMeshKindCount = 8;  // MeshKind values, Box .. Marker
+constexpr size_t kMeshKindCount = 11;  // MeshKind values, Box .. Bench
+
+// How the lit shader draws a surface: x is the kind, y..w its parameters. A material says
+// it with its "_Surface" colour property; without one a mesh is plain.
+enum class SurfaceKind : int {
+    Plain = 0,     // the instance colour, lit
+    Facade = 1,    // building walls with floors, windows and doors, roof with a parapet;
+                   // y: palette offset
+    Street = 2,    // asphalt with lane markings and crosswalks on a street grid;
+                   // y: grid pitch, z: coordinate of a street's centre line (modulo the
+                   // pitch), w: asphalt half width over the pitch
+    Sidewalk = 3,  // paving slabs with a kerb; y: paved width around the building inside
+    Wall = 4,      // stone wall with a coping
+    Character = 5, // set by the skinned shader itself
+};
 
 struct MeshInstance {
     engine::core::Mat4 model;
     engine::core::Vec4 color;
+    engine::core::Vec4 surface{0, 0, 0, 0};
 };
 
 struct TransparentItem {
@@ -28,7 +43,8 @@ struct TransparentItem {
 
 // Frames are absolute rows of the animation texture: a0/a1 the two frames around the
 // current clip's time, b0/b1 the same for the clip fading out; weights x, y are the
-// fractions between them, z the current clip's blend weight.
+// fractions between them, z the current clip's blend weight, w how much the character is
+// highlighted (1 for leaders: a bright rim in the group's colour).
 struct CharacterInstance {
     engine::core::Mat4 model;
     engine::core::Vec4 color;

@@ -216,6 +216,17 @@ void SceneRenderer::submit() {
     sky_.use();
     sky_.set("uSkyTop", look.skyTop);
     sky_.set("uSkyHorizon", look.skyHorizon);
+    sky_.set("uSunDir", glm::normalize(look.lightDirection));
+    sky_.set("uSunColor", look.lightColor);
+    {
+        // Without a camera: a view towards the horizon.
+        engine::core::Mat4 vp = frame_.hasCamera
+                                    ? frame_.viewProjection
+                                    : glm::perspectiveLH(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 100.0f) *
+                                          glm::lookAtLH(engine::core::Vec3(0), engine::core::Vec3(0, 0.25f, 1),
+                                                        engine::core::Vec3(0, 1, 0));
+        sky_.set("uInvViewProj", glm::inverse(vp));
+    }
     glBindVertexArray(g.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     ++stats_.drawCalls;
@@ -238,6 +249,7 @@ void SceneRenderer::submit() {
         p.set("uFogColor", look.skyHorizon);
         p.set("uFogRange", engine::core::Vec2(look.fogStart, look.fogEnd));
         p.set("uCameraPos", frame_.cameraPosition);
+        p.set("uExposure", look.exposure);
     };
 
     // Opaque and transparent meshes share one instance buffer: buckets first, then the
@@ -256,7 +268,7 @@ void SceneRenderer::submit() {
     auto bindMeshInstances = [&](size_t kind, size_t first) {
         glBindVertexArray(g.meshes[kind].vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.meshInstances);
-        instanceAttribs(4, 5, sizeof(MeshInstance), first * sizeof(MeshInstance));
+        instanceAttribs(4, 6, sizeof(MeshInstance), first * sizeof(MeshInstance));
     };
     for (size_t k = 0; k < kMeshKindCount; ++k) {
         const auto n = static_cast<GLsizei>(frame_.opaque[k].size());
@@ -324,16 +336,21 @@ void SceneRenderer::submit() {
         ++stats_.drawCalls;
     }
 
-    // Transparent meshes, far to near.
+    // Transparent meshes, far to near; each one's far side first, then its near side, so a
+    // faded building keeps its whole outline even with the camera inside it.
     if (!frame_.transparent.empty()) {
         lighting(lit_);
         for (size_t i = 0; i < frame_.transparent.size(); ++i) {
             size_t kind = frame_.transparent[i].mesh;
             if (kind >= kMeshKindCount) continue;
             bindMeshInstances(kind, transparentStart + i);
-            glDrawElementsInstanced(GL_TRIANGLES, g.meshes[kind].indexCount, GL_UNSIGNED_INT, nullptr, 1);
-            ++stats_.drawCalls;
+            for (GLenum side : {GL_FRONT, GL_BACK}) {
+                glCullFace(side);
+                glDrawElementsInstanced(GL_TRIANGLES, g.meshes[kind].indexCount, GL_UNSIGNED_INT, nullptr, 1);
+                ++stats_.drawCalls;
+            }
         }
+        glCullFace(GL_BACK);
         stats_.transparent = static_cast<int>(frame_.transparent.size());
     }
 

@@ -16,13 +16,17 @@
 
 namespace engine::gfx {
 
+// A late-morning sun from behind the camera's left, cool sky light from above and warm light
+// bounced off the street from below, so every face of a building has its own tone. Light
+// values are scene radiance; the tone curve (times `exposure`) maps them to the screen.
 struct SceneLook {
-    engine::core::Vec3 skyTop{0.42f, 0.68f, 0.96f};
-    engine::core::Vec3 skyHorizon{0.80f, 0.90f, 0.99f};
-    engine::core::Vec3 lightDirection{-0.38f, 0.86f, -0.34f};  // towards the light
-    engine::core::Vec3 lightColor{0.46f, 0.45f, 0.42f};
-    engine::core::Vec3 skyAmbient{0.66f, 0.68f, 0.73f};
-    engine::core::Vec3 groundAmbient{0.44f, 0.44f, 0.48f};
+    engine::core::Vec3 skyTop{0.26f, 0.5f, 0.86f};
+    engine::core::Vec3 skyHorizon{0.74f, 0.83f, 0.92f};
+    engine::core::Vec3 lightDirection{-0.55f, 0.74f, -0.3f};  // towards the sun
+    engine::core::Vec3 lightColor{1.05f, 0.95f, 0.8f};
+    engine::core::Vec3 skyAmbient{0.5f, 0.58f, 0.72f};
+    engine::core::Vec3 groundAmbient{0.42f, 0.36f, 0.3f};
+    float exposure = 0.85f;
     float fogStart = 90.0f;
     float fogEnd = 330.0f;
 };

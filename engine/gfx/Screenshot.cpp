@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace engine::gfx {
 
@@ -28,6 +29,23 @@ bool Screenshot::writePng(const std::string& path, int width, int height, const 
     }
     if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
         error = path + ": cannot write the PNG file";
+        return false;
+    }
+    return true;
+}
+
+bool Screenshot::writeTexts(const std::string& path, int height, const std::vector<TextPlacement>& texts,
+                            std::string& error) {
+    std::ofstream out(path);
+    for (const TextPlacement& t : texts) {
+        if (t.covered) continue;
+        out << t.min.x << ' ' << static_cast<float>(height) - t.max.y << ' ' << t.max.x << ' '
+            << static_cast<float>(height) - t.min.y << ' ' << t.color.r << ' ' << t.color.g << ' ' << t.color.b << ' '
+            << t.color.a << '\n';
+    }
+    out.close();
+    if (!out) {
+        error = path + ": cannot write the text list";
         return false;
     }
     return true;

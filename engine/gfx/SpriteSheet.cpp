@@ -58,6 +58,11 @@ struct Pixel {
 using Shader = std::function<Pixel(Vec2 p, float size)>;
 
 Pixel solid(float d) { return {1.0f, cover(d)}; }
+// A light shape inside a dark rim `rim` pixels wide, readable on light and dark ground alike.
+Pixel rimmed(float d, float rim) {
+    float inner = cover(d), outer = cover(d - rim);
+    return {inner, std::max(inner, 0.78f * outer)};
+}
 
 std::vector<Vec2> triangleUp(float s, float inset) {
     return {Vec2(s * 0.5f, s - inset), Vec2(inset, inset * 1.3f), Vec2(s - inset, inset * 1.3f)};
@@ -160,7 +165,7 @@ bool SpriteSheet::build(TextureAtlas& atlas) {
                  float a = kPi * 0.5f + static_cast<float>(i) * 2.0f * kPi / 3.0f + kPi;
                  d = std::min(d, segment(p, c, c + Vec2(std::cos(a), std::sin(a)) * s * 0.4f, s * 0.04f));
              }
-             return solid(d);
+             return rimmed(d, 6.0f);
          }},
         {"crown", 128, 0,
          [](Vec2 p, float s) {

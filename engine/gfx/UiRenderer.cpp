@@ -157,8 +157,18 @@ void UiRenderer::collectRoots(engine::core::Scene& scene) {
     for (auto& [order, go] : canvases) canvasRoots_.emplace_back(go);
 }
 
+float UiRenderer::relativeLuminance(const Vec4& c) {
+    auto lin = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
 void UiRenderer::build(engine::core::Scene& scene, int w, int h) {
     batch_.clear();
+    texts_.clear();
+    covers_.clear();
     batch_.setTexture(0);
     collectRoots(scene);
     (void)w;
@@ -172,6 +182,15 @@ void UiRenderer::build(engine::core::Scene& scene, int w, int h) {
         auto* canvas = go->getComponent<engine::ui::Canvas>();
         if (canvas && !canvas->enabled()) continue;
         drawTree(*go);
+    }
+    // A text is covered when a picture drawn after it hides a third of its box or more.
+    for (const Cover& c : covers_) {
+        for (size_t i = 0; i < c.textsBefore; ++i) {
+            TextPlacement& t = texts_[i];
+            Vec2 lo = glm::max(t.min, c.min), hi = glm::min(t.max, c.max);
+            Vec2 overlap = glm::max(hi - lo, Vec2(0.0f)), size = glm::max(t.max - t.min, Vec2(1e-3f));
+            if (overlap.x * overlap.y * 3.0f >= size.x * size.y) t.covered = true;
+        }
     }
 }
 
@@ -191,6 +210,16 @@ void UiRenderer::drawElement(GameObject& go) {
     const auto* text = go.getComponent<engine::ui::Text>();
     if (!(image && image->enabled()) && !(raw && raw->enabled()) && !(text && text->enabled())) return;
     Placement p = placementOf(go, pressed);
+    auto covering = [&](const Vec4& c) {
+        if (c.a < 0.25f || texts_.empty()) return;
+        Cover cover{Vec2(1e30f), Vec2(-1e30f), texts_.size()};
+        for (Vec2 corner : {Vec2(p.x0, p.y0), Vec2(p.x1, p.y1), Vec2(p.x0, p.y1), Vec2(p.x1, p.y0)}) {
+            Vec2 s = p.frame.apply(corner);
+            cover.min = glm::min(cover.min, s);
+            cover.max = glm::max(cover.max, s);
+        }
+        covers_.push_back(cover);
+    };
     Vec4 shade(1.0f);
     if (pressed) shade = Vec4(0.8f, 0.8f, 0.8f, 1.0f);
     if (button && !button->interactable) shade = Vec4(0.7f, 0.7f, 0.7f, 0.6f);
@@ -203,6 +232,7 @@ void UiRenderer::drawElement(GameObject& go) {
                                             "\"); drawing a plain rectangle");
         }
         Vec4 c = toVec(image->color) * shade;
+        covering(c);
         if (c.a > 0.001f) {
             batch_.setTexture(0);
             batch_.image(p.frame, p.x0, p.y0, p.x1, p.y1, s.rect, atlas_.width(), atlas_.height(), s.border,
@@ -211,6 +241,7 @@ void UiRenderer::drawElement(GameObject& go) {
     }
     if (raw && raw->enabled()) {
         Vec4 c = toVec(raw->color) * shade;
+        covering(c);
         if (c.a > 0.001f) {
             unsigned tex = textureFor(*raw);
             if (tex) {
@@ -243,29 +274,46 @@ void UiRenderer::drawElement(GameObject& go) {
         if (gen != fonts_.generation()) fonts_.layout(text->text, size, bw, bh, ha, va, glyphs_);
         batch_.setTexture(0);
         const float ox = p.x0 * scale, oy = p.y0 * scale;
-        float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-        if (lum > 0.45f) {
-            // A soft drop shadow keeps light text readable over the bright city.
-            float d = std::max(1.0f, static_cast<float>(size) * 0.06f);
-            uint32_t sc = UiBatch::pack(Vec4(0.05f, 0.07f, 0.16f, 0.38f * c.a));
+        // The outline: eight offset copies in whichever of near-black or near-white stands
+        // further from the text's own luminance (at least 4.5:1 for any text colour).
+        // Mid tones sit where neither outline reaches 4.5:1 once anti-aliased; such a text is
+        // drawn a little lighter (or darker) in its own hue.
+        const bool lightText = relativeLuminance(c) > 0.18f;
+        for (int i = 0; i < 8; ++i) {
+            float l = relativeLuminance(c);
+            if (lightText ? l >= 0.3f : l <= 0.08f) break;
+            Vec3 towards = lightText ? Vec3(1.0f) : Vec3(0.0f);
+            c = Vec4(glm::mix(Vec3(c), towards, 0.18f), c.a);
+        }
+        const float d = std::max(2.0f, static_cast<float>(size) * 0.09f);
+        const uint32_t oc = UiBatch::pack(lightText ? Vec4(0.03f, 0.035f, 0.06f, c.a) : Vec4(0.96f, 0.96f, 0.95f, c.a));
+        const float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
+        static constexpr float kRing[8][2] = {{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}};
+        for (const auto& o : kRing) {
             for (const PlacedGlyph& g : glyphs_) {
-                float x = ox + g.x + d * 0.6f, y = oy + g.y - d;
+                float x = ox + g.x + o[0] * d, y = oy + g.y + o[1] * d;
                 const AtlasRect& r = g.glyph.rect;
-                float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
                 batch_.quad(f, x + g.glyph.x0, y + g.glyph.y0, x + g.glyph.x1, y + g.glyph.y1,
                             static_cast<float>(r.x) * iw, static_cast<float>(r.y + r.height) * ih,
-                            static_cast<float>(r.x + r.width) * iw, static_cast<float>(r.y) * ih, sc);
+                            static_cast<float>(r.x + r.width) * iw, static_cast<float>(r.y) * ih, oc);
             }
         }
+        TextPlacement placed{Vec2(1e30f), Vec2(-1e30f), c, false};
         uint32_t tc = UiBatch::pack(c);
         for (const PlacedGlyph& g : glyphs_) {
             float x = ox + g.x, y = oy + g.y;
             const AtlasRect& r = g.glyph.rect;
-            float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
             batch_.quad(f, x + g.glyph.x0, y + g.glyph.y0, x + g.glyph.x1, y + g.glyph.y1, static_cast<float>(r.x) * iw,
                         static_cast<float>(r.y + r.height) * ih, static_cast<float>(r.x + r.width) * iw,
                         static_cast<float>(r.y) * ih, tc);
+            for (Vec2 corner : {Vec2(x + g.glyph.x0, y + g.glyph.y0), Vec2(x + g.glyph.x1, y + g.glyph.y1),
+                                Vec2(x + g.glyph.x0, y + g.glyph.y1), Vec2(x + g.glyph.x1, y + g.glyph.y0)}) {
+                Vec2 s = f.apply(corner);
+                placed.min = glm::min(placed.min, s);
+                placed.max = glm::max(placed.max, s);
+            }
         }
+        if (!glyphs_.empty()) texts_.push_back(placed);
     }
 }
 

@@ -3,7 +3,9 @@
 // then creation) and, beneath them, UI elements that sit under no canvas, each tree in
 // hierarchy order (later siblings on top). Images draw their sprite tinted by their colour
 // (a pressed Button darker and slightly smaller), RawImages their picture, Texts their
-// string in the bold font with a soft shadow; rotation and scale come from the transform.
+// string in the bold font inside an outline of the contrasting tone (dark round light text,
+// light round dark text) so it reads on any background; rotation and scale come from the
+// transform.
 // build() is pure CPU (tests read the batch); draw() needs the GL context.
 
 #include <memory>
@@ -32,8 +34,19 @@ struct Texture;
 
 namespace engine::gfx {
 
+// Where a text was drawn in the last build, in screen pixels (y up), its colour, and whether
+// a picture drawn later (a panel, an overlay) hides much of it.
+struct TextPlacement {
+    engine::core::Vec2 min, max;
+    engine::core::Vec4 color;
+    bool covered = false;
+};
+
 class UiRenderer {
 public:
+    // WCAG relative luminance of a display colour (0 black .. 1 white).
+    static float relativeLuminance(const engine::core::Vec4& c);
+
     UiRenderer();
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
@@ -51,6 +64,7 @@ public:
     FontCache& fonts() { return fonts_; }
     const SpriteSheet& sprites() const { return sprites_; }
     int drawCalls() const { return drawCalls_; }
+    const std::vector<TextPlacement>& texts() const { return texts_; }
 
 private:
     void collectRoots(engine::core::Scene& scene);
@@ -63,6 +77,12 @@ private:
     SpriteSheet sprites_;
     UiBatch batch_;
     std::vector<PlacedGlyph> glyphs_;
+    std::vector<TextPlacement> texts_;
+    struct Cover {
+        engine::core::Vec2 min, max;
+        size_t textsBefore;
+    };
+    std::vector<Cover> covers_;
     std::vector<engine::core::Ref<engine::core::GameObject>> canvasRoots_;
     std::vector<engine::core::Ref<engine::core::GameObject>> looseRoots_;
     std::vector<engine::core::Transform*> walk_;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/Reset.h"
+
 namespace engine::input {
 namespace {
+// Starts fresh with every Engine::reset().
+[[maybe_unused]] const bool kReset = core::registerReset(&Input::reset);
 
 enum class EventKind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Cancel };
 
@@ -29,6 +33,11 @@ State& st() {
     return s;
 }
 
+Input::FeedTap& feedTap() {
+    static Input::FeedTap t;
+    return t;
+}
+
 size_t idx(Key k) { return static_cast<size_t>(k); }
 
 Touch* findTouch(int finger) {
@@ -51,12 +60,23 @@ Touch Input::getTouch(int index) {
 const std::vector<Touch>& Input::touches() { return st().touches; }
 const std::vector<PointerEvent>& Input::pointerEvents() { return st().pointerEvents; }
 
-void Input::keyDown(Key k) { st().queue.push_back({EventKind::KeyDown, k}); }
-void Input::keyUp(Key k) { st().queue.push_back({EventKind::KeyUp, k}); }
-void Input::touchDown(int f, Vec2 p) { st().queue.push_back({EventKind::TouchDown, Key::Space, f, p}); }
-void Input::touchMove(int f, Vec2 p) { st().queue.push_back({EventKind::TouchMove, Key::Space, f, p}); }
-void Input::touchUp(int f, Vec2 p) { st().queue.push_back({EventKind::TouchUp, Key::Space, f, p}); }
-void Input::cancelAllTouches() { st().queue.push_back({EventKind::Cancel}); }
+void Input::keyDown(Key k) { feed({FedEvent::Kind::KeyDown, k}); }
+void Input::keyUp(Key k) { feed({FedEvent::Kind::KeyUp, k}); }
+void Input::touchDown(int f, Vec2 p) { feed({FedEvent::Kind::TouchDown, Key::Space, f, p}); }
+void Input::touchMove(int f, Vec2 p) { feed({FedEvent::Kind::TouchMove, Key::Space, f, p}); }
+void Input::touchUp(int f, Vec2 p) { feed({FedEvent::Kind::TouchUp, Key::Space, f, p}); }
+void Input::cancelAllTouches() { feed({FedEvent::Kind::CancelTouches}); }
+
+void Input::setFeedTap(FeedTap t) { feedTap() = std::move(t); }
+
+void Input::feed(const FedEvent& e) {
+    if (const FeedTap& t = feedTap(); t && !t(e)) return;
+    static constexpr EventKind kinds[] = {EventKind::KeyDown,   EventKind::KeyUp,   EventKind::TouchDown,
+                                          EventKind::TouchMove, EventKind::TouchUp, EventKind::Cancel};
+    auto kind = static_cast<size_t>(e.kind);
+    if (kind >= std::size(kinds)) return;
+    st().queue.push_back({kinds[kind], e.key, e.fingerId, e.position});
+}
 
 void Input::reset() { st() = State{}; }
 

@@ -13,6 +13,7 @@
 // The feeding calls are the whole input of a run: the same calls in the same frames give the
 // same polled state and the same pointer events, which is what a recording replays.
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -43,6 +44,15 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// One call of the feeding functions below, as a value: what a recording keeps and a replay feeds.
+struct FedEvent {
+    enum class Kind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, CancelTouches };
+    Kind kind = Kind::KeyDown;
+    Key key = Key::Space;  // key events
+    int fingerId = 0;      // touch events
+    Vec2 position{0, 0};   // touch events: pixels from the bottom-left
+};
+
 class Input {
 public:
     static bool getKeyDown(Key k);  // went down this frame
@@ -62,6 +72,13 @@ public:
     static void touchMove(int fingerId, Vec2 position);
     static void touchUp(int fingerId, Vec2 position);
     static void cancelAllTouches();
+    // The same as the matching call above.
+    static void feed(const FedEvent& e);
+    // Sees every fed event, in feeding order, before it is queued; returning false drops it.
+    // One tap at a time (a recorder, or a replay that keeps the viewer's own input out of the
+    // match it shows); an empty function removes it. Not cleared by reset().
+    using FeedTap = std::function<bool(const FedEvent&)>;
+    static void setFeedTap(FeedTap tap);
 
     static void reset();
     // Applies the queued events: called by InputSystem at the input phase.

@@ -1,6 +1,7 @@
 #pragma once
-// Turns downloaded bytes (PNG, JPEG, ...) into an RgbaImage. The header is read first and
-// pictures beyond the limits are refused before any pixel memory is spent on them.
+// Turns downloaded bytes (PNG or JPEG, 8 bits per channel) into an RgbaImage. The signature
+// and the header are read first: other formats and depths, and pictures beyond the limits, are
+// refused before any decoder runs or pixel memory is spent on them.
 
 #include "engine/net/RgbaImage.h"
 

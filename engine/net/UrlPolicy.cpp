@@ -100,6 +100,38 @@ UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
     return c;
 }
 
+bool UrlPolicy::openable(std::string_view url, bool allowMarket, std::string* why) {
+    auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (url.empty() || url.size() > 4096) return refuse("The address is empty or too long.");
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7f) return refuse("The address contains spaces, control characters or bytes outside ASCII.");
+    }
+    const std::string onlyWhat = allowMarket ? "Only https and market addresses are opened." : "Only https addresses are opened.";
+    size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return refuse(onlyWhat);
+    std::string scheme = lower(std::string(url.substr(0, sep)));
+    if (scheme != "https" && !(allowMarket && scheme == "market")) return refuse(onlyWhat);
+    std::string_view rest = url.substr(sep + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty()) return refuse("The address has no host.");
+    if (authority.find('@') != std::string_view::npos) return refuse("The address carries a user name or password.");
+    CURLU* u = curl_url();
+    std::string text(url);
+    CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    std::string parsedScheme = rc == CURLUE_OK ? lower(part(u, CURLUPART_SCHEME)) : std::string();
+    std::string host = rc == CURLUE_OK ? part(u, CURLUPART_HOST) : std::string();
+    bool user = rc == CURLUE_OK && (!part(u, CURLUPART_USER).empty() || !part(u, CURLUPART_PASSWORD).empty());
+    curl_url_cleanup(u);
+    if (rc != CURLUE_OK) return refuse(std::string("The address is not a valid URL (") + curl_url_strerror(rc) + ").");
+    if (parsedScheme != scheme) return refuse(onlyWhat);
+    if (host.empty()) return refuse("The address has no host.");
+    if (user) return refuse("The address carries a user name or password.");
+    return true;
+}
+
 std::string UrlPolicy::redact(std::string_view url) {
     CURLU* u = curl_url();
     std::string text(url);

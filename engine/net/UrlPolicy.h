@@ -19,6 +19,10 @@ struct UrlCheck {
 class UrlPolicy {
 public:
     static UrlCheck check(std::string_view url, bool allowLoopbackHttp);
+    // The one check for addresses handed to another program (browser, store): scheme https
+    // (or market when allowed) as parsed, a host right after "//", no user name or password,
+    // only printable ASCII, at most 4096 bytes. False with a sentence in `why` otherwise.
+    static bool openable(std::string_view url, bool allowMarket, std::string* why = nullptr);
     static bool isLoopbackHost(std::string_view host);
     static bool isLoopbackAddress(std::string_view numericIp);
     // Scheme and host only, for log lines: paths and queries may carry private data.

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/Utf8.h"
+
 namespace engine::net {
 
 bool XmlElement::valid() const { return node_ && !owner_.expired(); }
@@ -9,7 +11,7 @@ bool XmlElement::valid() const { return node_ && !owner_.expired(); }
 std::string XmlElement::name() const {
     auto keep = owner_.lock();
     if (!keep || !node_) return {};
-    return pugi::xml_node(node_).name();
+    return core::toValidUtf8(pugi::xml_node(node_).name());
 }
 
 XmlElement XmlElement::child(std::string_view name) const {
@@ -37,13 +39,13 @@ std::optional<std::string> XmlElement::attribute(std::string_view name) const {
     std::string n(name);
     pugi::xml_attribute a = pugi::xml_node(node_).attribute(n.c_str());
     if (!a) return std::nullopt;
-    return std::string(a.value());
+    return core::toValidUtf8(a.value());
 }
 
 std::string XmlElement::text() const {
     auto keep = owner_.lock();
     if (!keep || !node_) return {};
-    return pugi::xml_node(node_).text().get();
+    return core::toValidUtf8(pugi::xml_node(node_).text().get());
 }
 
 }  // namespace engine::net

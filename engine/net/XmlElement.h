@@ -1,6 +1,7 @@
 #pragma once
 // A read-only view of one element of an XmlDocument. It reads as empty (invalid, no name,
 // no attributes, no children) once its document is gone, so a stale view never dangles.
+// Names, attributes and texts come back as valid UTF-8 (invalid bytes replaced).
 
 #include <memory>
 #include <optional>

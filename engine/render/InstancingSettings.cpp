@@ -2,8 +2,12 @@
 
 #include <mutex>
 
+#include "engine/core/Reset.h"
+
 namespace engine::render {
 namespace {
+// Starts fresh with every Engine::reset().
+[[maybe_unused]] const bool kInstancingReset = core::registerReset(&InstancingSettings::reset);
 
 struct State {
     std::mutex mutex;

@@ -9,7 +9,7 @@
 
 namespace engine::render {
 
-enum class MeshKind { Box, Plane, Sphere, Capsule, Cylinder, Quad, Crown, Marker };
+enum class MeshKind { Box, Plane, Sphere, Capsule, Cylinder, Quad, Crown, Marker, Tree, Lamp, Bench };
 
 class MeshRenderer final : public engine::core::BehaviourOf<MeshRenderer, Renderer> {
 public:
@@ -25,7 +25,8 @@ public:
     // Known names, for messages: "box, plane, ...".
     static std::string meshNames();
     // Extent of each mesh in its own space (unit box and sphere, 10 x 10 plane, 1 x 2 x 1
-    // capsule and cylinder, 1 x 1 quad, crowns and ground markers sized for a character).
+    // capsule and cylinder, 1 x 1 quad, crowns and ground markers sized for a character,
+    // street props at their real size standing on their origin: tree, lamp, bench).
     static Bounds meshBounds(MeshKind kind);
 
     // "mesh": "box", "tint": [r, g, b(, a)], plus the renderer fields.

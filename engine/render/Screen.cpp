@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "engine/core/Reset.h"
+
 namespace engine::render {
 namespace {
+// Starts fresh with every Engine::reset().
+[[maybe_unused]] const bool kScreenReset = core::registerReset(&Screen::reset);
 
 struct ScreenState {
     int width = Screen::kDefaultWidth;

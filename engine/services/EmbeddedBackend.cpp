@@ -1,7 +1,7 @@
 #include "engine/services/EmbeddedBackend.h"
 
 #include "engine/core/Log.h"
-#include "engine/services/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/JsonReader.h"
 
 #include <algorithm>
@@ -77,12 +77,13 @@ bool EmbeddedBackend::adoptStore(core::Json data, std::string& why) {
 }
 
 void EmbeddedBackend::load(const std::string& seedPath) {
+    core::AtomicFile::removeStaleTemps(storePath_);  // left by games that were killed mid-write
     std::string error;
-    std::optional<std::string> text = AtomicFile::read(storePath_, &error, storeLimits().maxBytes);
+    std::optional<std::string> text = core::AtomicFile::read(storePath_, &error, storeLimits().maxBytes);
     if (!text) {
         if (seedPath.empty()) return;
         std::string seedError;
-        std::optional<std::string> seed = AtomicFile::read(seedPath, &seedError, storeLimits().maxBytes);
+        std::optional<std::string> seed = core::AtomicFile::read(seedPath, &seedError, storeLimits().maxBytes);
         if (!seed || !seedError.empty()) {
             core::Debug::logWarning("Backend seed " + seedPath + " cannot be read" +
                                     (seedError.empty() ? std::string(": it does not exist") : ": " + seedError) +
@@ -114,7 +115,7 @@ void EmbeddedBackend::load(const std::string& seedPath) {
         return;
     }
     classes_ = core::Json::object();
-    std::string backup = AtomicFile::keepAsBackup(storePath_);
+    std::string backup = core::AtomicFile::keepAsBackup(storePath_);
     std::string reason = p.ok ? why : p.error;
     if (backup.empty()) {
         writable_ = false;
@@ -162,7 +163,7 @@ bool EmbeddedBackend::save(std::string* error) {
         return false;
     }
     core::Json doc = {{"version", 1}, {"classes", classes_}};
-    return AtomicFile::write(storePath_, JsonReader::dump(doc, 2) + "\n", error);
+    return core::AtomicFile::write(storePath_, JsonReader::dump(doc, 2) + "\n", error);
 }
 
 size_t EmbeddedBackend::recordCount(const std::string& table) const {

@@ -1,7 +1,7 @@
 #include "engine/services/HouseAdsService.h"
 
 #include "engine/core/Log.h"
-#include "engine/services/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/JsonReader.h"
 #include "engine/services/RecordReader.h"
 #include "engine/services/UrlOpener.h"
@@ -37,7 +37,7 @@ void HouseAdsService::readCatalogue() {
     catalogue_.clear();
     std::string path = settings_.directory + "/house.json";
     std::string error;
-    std::optional<std::string> text = AtomicFile::read(path, &error, 1u << 20);
+    std::optional<std::string> text = core::AtomicFile::read(path, &error, 1u << 20);
     if (!text || !error.empty()) {
         catalogueError_ = "The house advert list " + path + (text ? " cannot be read: " + error : " was not found") + ".";
         core::Debug::logWarning(catalogueError_);
@@ -79,7 +79,7 @@ bool HouseAdsService::picture(HouseAdvert& a, std::string& error) {
         if (out) return true;
         std::string path = settings_.directory + "/" + file;
         std::string readError;
-        std::optional<std::string> bytes = AtomicFile::read(path, &readError, settings_.imageLimits.maxBytes);
+        std::optional<std::string> bytes = core::AtomicFile::read(path, &readError, settings_.imageLimits.maxBytes);
         if (!bytes || !readError.empty()) {
             error = "The house advert picture " + path + (bytes ? " cannot be read: " + readError : " is missing") + ".";
             return false;

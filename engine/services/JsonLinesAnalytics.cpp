@@ -2,7 +2,7 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
-#include "engine/services/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/EmbeddedBackend.h"
 #include "engine/services/JsonReader.h"
 
@@ -27,15 +27,21 @@ std::string JsonLinesAnalytics::fingerprint(const std::string& key) {
 }
 
 void JsonLinesAnalytics::append(const std::string& line) {
-    std::string dirError;
-    AtomicFile::ensureDirectory(std::filesystem::path(path_).parent_path().string(), &dirError);
-    std::FILE* f = std::fopen(path_.c_str(), "a");
-    bool ok = f && std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok && !writeFailed_) {
+    // The reason reported is the first step that failed: the folder, the opening or the write.
+    std::string why;
+    if (core::AtomicFile::ensureDirectory(std::filesystem::path(path_).parent_path().string(), &why)) {
+        std::FILE* f = std::fopen(path_.c_str(), "a");
+        if (!f) {
+            why = std::strerror(errno);
+        } else {
+            bool ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+            if (!ok) why = std::strerror(errno);
+            if (std::fclose(f) != 0 && ok) why = std::strerror(errno);
+        }
+    }
+    if (!why.empty() && !writeFailed_) {
         writeFailed_ = true;
-        core::Debug::logWarning("Analytics: " + path_ + " cannot be written (" + std::strerror(errno) +
-                                "); events are dropped.");
+        core::Debug::logWarning("Analytics: " + path_ + " cannot be written (" + why + "); events are dropped.");
     }
 }
 

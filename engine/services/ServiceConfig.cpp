@@ -1,7 +1,7 @@
 #include "engine/services/ServiceConfig.h"
 
 #include "engine/core/Log.h"
-#include "engine/services/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/JsonReader.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ namespace engine::services {
 
 ServiceConfig ServiceConfig::load(const std::string& path) {
     std::string error;
-    std::optional<std::string> text = AtomicFile::read(path, &error, 1u << 20);
+    std::optional<std::string> text = core::AtomicFile::read(path, &error, 1u << 20);
     if (!text) {
         core::Debug::logWarning("Service configuration " + path + " was not found; using built-in defaults.");
         ServiceConfig c;

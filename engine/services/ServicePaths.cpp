@@ -1,10 +1,21 @@
 #include "engine/services/ServicePaths.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace engine::services {
 
+namespace {
+std::string& assetsOverride() {
+    static std::string dir;
+    return dir;
+}
+}  // namespace
+
+void ServicePaths::setAssetsDirectory(std::string dir) { assetsOverride() = std::move(dir); }
+
 std::string ServicePaths::assetsDirectory() {
+    if (!assetsOverride().empty()) return assetsOverride();
     const char* root = std::getenv("THRONG_ROOT");
     if (root && *root) return std::string(root) + "/assets";
     return "assets";

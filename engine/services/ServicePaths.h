@@ -8,8 +8,11 @@ namespace engine::services {
 
 class ServicePaths {
 public:
-    // $THRONG_ROOT/assets when THRONG_ROOT is set, "assets" (relative to the working folder) otherwise.
+    // The folder set with setAssetsDirectory (the executable's --assets), else
+    // $THRONG_ROOT/assets when THRONG_ROOT is set, else "assets" (relative to the working folder).
     static std::string assetsDirectory();
+    // Empty goes back to the environment's choice.
+    static void setAssetsDirectory(std::string dir);
     // $THRONG_DATA_DIR, else $XDG_DATA_HOME/throng, else $HOME/.local/share/throng.
     static std::string dataDirectory();
 };

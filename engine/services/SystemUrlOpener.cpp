@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,6 +12,36 @@
 extern char** environ;
 
 namespace engine::services {
+
+namespace {
+
+// What a desktop program needs to find the display, the session and the user's choices; the
+// rest of the game's environment (service keys, tokens, proxies of its own) stays behind.
+bool passedOn(std::string_view entry) {
+    static constexpr std::string_view kNames[] = {
+        "PATH", "HOME", "USER", "LOGNAME", "LANG", "LANGUAGE", "TZ", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
+        "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+        "XDG_DATA_DIRS", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP",
+        "DESKTOP_SESSION", "BROWSER"};
+    size_t eq = entry.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view name = entry.substr(0, eq);
+    if (name.rfind("LC_", 0) == 0) return true;
+    for (std::string_view n : kNames) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SystemUrlOpener::childEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        if (passedOn(*e)) env.emplace_back(*e);
+    }
+    return env;
+}
 
 SystemUrlOpener::SystemUrlOpener(std::string program, bool allowMarket)
     : program_(std::move(program)), allowMarket_(allowMarket) {}
@@ -38,10 +69,14 @@ bool SystemUrlOpener::open(const std::string& url, std::string* error) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     int rc = program_.find('/') == std::string::npos
-                 ? posix_spawnp(&pid, program_.c_str(), &actions, &attr, argv.data(), environ)
-                 : posix_spawn(&pid, program_.c_str(), &actions, &attr, argv.data(), environ);
+                 ? posix_spawnp(&pid, program_.c_str(), &actions, &attr, argv.data(), envp.data())
+                 : posix_spawn(&pid, program_.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {

@@ -13,7 +13,8 @@ public:
     // False, with a sentence in `error`, when the address is refused or nothing could open it.
     virtual bool open(const std::string& url, std::string* error = nullptr) = 0;
 
-    // https://host... or market://..., no spaces or control characters, at most 4096 bytes.
+    // https://host... or market://..., as net::UrlPolicy::openable checks it (the one check
+    // every opener uses).
     static bool acceptable(std::string_view url, bool allowMarket, std::string* error = nullptr);
 };
 

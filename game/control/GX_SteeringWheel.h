@@ -3,6 +3,7 @@
 // summing every turn (clockwise grows the angle). Display only: nothing steers by it.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEvents.h"
@@ -16,6 +17,7 @@ public:
     engine::core::Ref<engine::ui::Image> UI_Element;
     // (0, 0, -wheelAngle), rewritten every frame.
     static inline engine::core::Vec3 rotationAxis{0, 0, 0};
+    static inline const bool rotationAxisReset_ = engine::core::registerReset([] { rotationAxis = engine::core::Vec3(0, 0, 0); });
     engine::core::Vec3 rotations{0, 0, 0};
 
     float GetAngle() const { return wheelAngle; }

@@ -4,6 +4,7 @@
 // last value when the finger lifts.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Math.h"
 #include "engine/ui/PointerEvents.h"
 
@@ -17,6 +18,7 @@ public:
     float maxDistanceInInch = 0.3f;
     // Heading (x, 0, z): screen right is +x, screen up is +z; length at most 1.
     static inline engine::core::Vec3 eulerRotation{0, 0, 0};
+    static inline const bool eulerRotationReset_ = engine::core::registerReset([] { eulerRotation = engine::core::Vec3(0, 0, 0); });
 
     void start() override;
     void OnBeginDrag(engine::ui::PointerEventData& eventData) override;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Transform.h"
 
 namespace game {
@@ -12,6 +13,7 @@ class GX_AllNodes : public engine::core::BehaviourOf<GX_AllNodes> {
 public:
     std::vector<engine::core::Ref<engine::core::Transform>> Nodes;
     static inline engine::core::Ref<GX_AllNodes> Instance;
+    static inline const bool InstanceReset_ = engine::core::registerReset([] { Instance = nullptr; });
     // Scene binding: collect the children as nodes when the registry wakes.
     bool collectOnAwake = false;
 

@@ -7,6 +7,7 @@
 // the contact rule.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Material.h"
@@ -31,6 +32,7 @@ public:
     GroupRef data;
     engine::core::Ref<GX_AnimationController> thisAnimator;
     static inline int TotalFollowersCount = 0;
+    static inline const bool TotalFollowersCountReset_ = engine::core::registerReset([] { TotalFollowersCount = 0; });
     int walkingSpeed = 4;
     int walkingAccel = 4;
     engine::core::Ref<GX_ParticleController> particle;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/render/Material.h"
 #include "game/state/GX_GroupData.h"
 
@@ -23,6 +24,7 @@ public:
     engine::core::Ref<GX_PlayerMovement> movementScript;
     // LeaderName of the group that ended the player's leader; empty while the player lives.
     static inline std::string killedBy;
+    static inline const bool killedByReset_ = engine::core::registerReset([] { killedBy.clear(); });
 
     void SetUp();
     void startPlayer();

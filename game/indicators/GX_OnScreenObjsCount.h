@@ -4,12 +4,14 @@
 // counted but their later disappearance is: the count may fall below the number in view.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 
 namespace game {
 
 class GX_OnScreenObjsCount : public engine::core::BehaviourOf<GX_OnScreenObjsCount> {
 public:
     static inline int ObjectCount = 0;
+    static inline const bool ObjectCountReset_ = engine::core::registerReset([] { ObjectCount = 0; });
 
     void onBecameVisible() override;
     void onBecameInvisible() override;

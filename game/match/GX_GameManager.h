@@ -52,6 +52,10 @@ public:
     // many matches StartGame started in this process. The run summary reads these.
     static inline MatchEnd endReason = MatchEnd::None;
     static inline int matchesStarted = 0;
+    static inline const bool endReset_ = engine::core::registerReset([] {
+        endReason = MatchEnd::None;
+        matchesStarted = 0;
+    });
 
     void StartGame();
     void CreateFollowers();

@@ -2,6 +2,7 @@
 // The start menu that begins the match in the scene it lives in.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "game/menu/MenuScreen.h"
 
 namespace game {
@@ -10,6 +11,7 @@ class GX_Menu : public engine::core::BehaviourOf<GX_Menu, MenuScreen> {
 public:
     // The last menu that woke.
     static inline engine::core::Ref<GX_Menu> instance;
+    static inline const bool instanceReset_ = engine::core::registerReset([] { instance = nullptr; });
 
     void awake() override;
 

@@ -1,34 +1,22 @@
 #include "game/menu/UrlOpener.h"
 
-#include <cctype>
-
 #include "engine/core/Log.h"
+#include "engine/core/Reset.h"
 #include "engine/services/ServicesSystem.h"
+#include "engine/services/UrlOpener.h"
 
 namespace game {
 
 namespace {
-constexpr size_t kMaxUrlLength = 4096;
-
 std::vector<std::string>& recorded() {
     static std::vector<std::string> r;
     return r;
 }
+[[maybe_unused]] const bool kReset = engine::core::registerReset([] { recorded().clear(); });
 }  // namespace
 
 bool UrlOpener::acceptable(std::string_view url) {
-    constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size() || url.size() > kMaxUrlLength) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    }
-    for (char c : url) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) return false;
-    }
-    // A host must follow the scheme.
-    const char first = url[scheme.size()];
-    return first != '/' && first != '?' && first != '#';
+    return engine::services::UrlOpener::acceptable(url, false);  // the engine's one address check
 }
 
 bool UrlOpener::open(const std::string& url) {

@@ -10,7 +10,7 @@ namespace game {
 
 class UrlOpener {
 public:
-    // https://host..., no blanks or control characters, at most 4096 bytes.
+    // https://host..., as the engine checks every address it hands to another program.
     static bool acceptable(std::string_view url);
     // False (and one log line that does not repeat the address) when the address is refused.
     static bool open(const std::string& url);

@@ -2,6 +2,7 @@
 // The start menu that loads the scene at build index 1 instead of starting a match here.
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "game/menu/MenuScreen.h"
 
 namespace game {
@@ -11,6 +12,7 @@ public:
     static constexpr int kPlaySceneIndex = 1;
     // The last menu of this kind that woke.
     static inline engine::core::Ref<menu> instance;
+    static inline const bool instanceReset_ = engine::core::registerReset([] { instance = nullptr; });
 
     void awake() override;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/services/AdTypes.h"
 #include "game/monetisation/Table.h"
 
@@ -33,6 +34,7 @@ public:
     std::shared_ptr<engine::services::InterstitialAd> interstitial;
     std::shared_ptr<engine::services::RewardedVideoAd> rewardBasedVideo;
     static inline engine::core::Ref<GX_ADManager> _instance;
+    static inline const bool _instanceReset_ = engine::core::registerReset([] { _instance = nullptr; });
     // Filled from the promotion record's gpID when it is a valid package name.
     std::string packageName;
     std::string imageUrl;

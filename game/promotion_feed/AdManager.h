@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Coroutine.h"
 #include "game/promotion_feed/ChannelName.h"
 #include "game/promotion_feed/FeedSprite.h"
@@ -33,6 +34,7 @@ public:
     std::vector<std::string> LandLinkList;
     std::vector<std::string> LandToList;
     static inline engine::core::Ref<AdManager> instance;
+    static inline const bool instanceReset_ = engine::core::registerReset([] { instance = nullptr; });
     bool IconLoaded = false;
     ChannelName channelName = ChannelName::Brindlewick;
     std::string VideoAdsGameID;

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "engine/net/WebClient.h"
-#include "engine/services/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/ServicesSystem.h"
 
 namespace game {
@@ -59,7 +59,7 @@ void FeedDownload::readBundled(const std::string& address, bool picture) {
     std::optional<std::string> path = bundledPath(address, assets, &why);
     if (!path) return fail(why);
     engine::net::ImageLimits limits = pictureLimits();
-    std::optional<std::string> bytes = engine::services::AtomicFile::read(*path, &why, picture ? limits.maxBytes : kMaxFeedBytes);
+    std::optional<std::string> bytes = engine::core::AtomicFile::read(*path, &why, picture ? limits.maxBytes : kMaxFeedBytes);
     if (!bytes) return fail("The bundled file " + address.substr(kBundledScheme.size()) + " does not exist.");
     if (!why.empty()) return fail("The bundled file " + address.substr(kBundledScheme.size()) + " cannot be read: " + why + ".");
     if (!picture) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Reset.h"
 #include "engine/core/Coroutine.h"
 
 namespace engine::ui {
@@ -22,6 +23,7 @@ public:
     // The page's buttons: a click on openButton opens the link, on CloseBtn closes the page.
     engine::core::Ref<engine::ui::Button> openButton;
     static inline engine::core::Ref<MenuAdPage> instance;
+    static inline const bool instanceReset_ = engine::core::registerReset([] { instance = nullptr; });
     bool portraitloaded = false;
     bool iconLoaded = false;
     bool LandscapeLoaded = false;

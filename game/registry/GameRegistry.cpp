@@ -72,7 +72,9 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<LabelLayoutSystem>();  // after the late frame, before drawing
 }
 
-std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches) { return std::make_unique<MatchBot>(matches); }
+std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches, const std::string& profile) {
+    return std::make_unique<MatchBot>(matches, profile == "casual" ? BotProfile::Casual : BotProfile::Decent);
+}
 
 void fillSummary(engine::core::Json& summary) {
     using engine::core::Debug;

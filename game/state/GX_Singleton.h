@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Reset.h"
 
 namespace game {
 
@@ -20,8 +21,13 @@ public:
     static inline engine::core::Ref<T> _instance;
     static inline std::mutex _lock;
     static inline bool applicationIsQuitting = false;
+    static inline const bool reset_ = engine::core::registerReset([] {
+        _instance = nullptr;
+        applicationIsQuitting = false;
+    });
 
     static T* Instance() {
+        (void)reset_;  // a template's static is set up only where it is used
         std::lock_guard<std::mutex> guard(_lock);
         if (!_instance) {
             auto& scene = engine::core::activeScene();

@@ -9,7 +9,8 @@
 // raises the event. A handler may subscribe or unsubscribe (itself or others) while an event is
 // delivered: a handler removed during delivery is not called afterwards, one added during
 // delivery first hears the next event. MatchEvents::clear() (part of the process-wide reset)
-// drops every subscription; Subscriptions still held then are harmless and empty.
+// drops every subscription and runs with every Engine::reset(); Subscriptions still held then
+// are harmless and empty.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Reset.h"
 #include "game/state/GX_GroupData.h"
 #include "game/state/MatchState.h"
 
@@ -137,6 +139,10 @@ private:
     static inline std::vector<Entry> entries_;
     static inline uint64_t lastId_ = 0;  // never reused, so a stale Subscription removes nothing
     static inline int delivering_ = 0;
+
+public:
+    // Every subscription goes with each Engine::reset().
+    static inline const bool reset_ = engine::core::registerReset(&MatchEvents::clear);
 };
 
 }  // namespace game

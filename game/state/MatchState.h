@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Reset.h"
 #include "engine/render/Material.h"
 #include "game/state/GX_GroupData.h"
 
@@ -59,12 +60,13 @@ public:
         return h->groupRecords()[0].get();
     }
 
-    // Flags cleared, no host. Part of the process-wide reset.
+    // Flags cleared, no manager. Runs with every Engine::reset().
     static void reset() {
         isGameStarted = false;
         isGameEnded = false;
         manager.reset();
     }
+    static inline const bool reset_ = engine::core::registerReset(&MatchState::reset);
 };
 
 }  // namespace game

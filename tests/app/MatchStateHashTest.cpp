@@ -33,19 +33,6 @@ std::string freshDir(const std::string& name) {
     return dir.string();
 }
 
-// A second run in one process starts as a fresh process would: the game's process-wide values
-// back at their start.
-void freshProcessState() {
-    engine::input::Input::reset();
-    GX_Follower::TotalFollowersCount = 0;
-    GX_OnScreenObjsCount::ObjectCount = 0;
-    GX_TouchRotateSingle::eulerRotation = engine::core::Vec3(0);
-    GX_SteeringWheel::rotationAxis = engine::core::Vec3(0);
-    GX_PlayerController::killedBy.clear();
-    GX_GameManager::isGameEnded = GX_GameManager::isGameStarted = false;
-    GX_GameManager::matchesStarted = 0;
-}
-
 class MatchStateHashTest : public ::testing::Test {
 protected:
     void SetUp() override { engine::core::Debug::setStderr(false); }
@@ -66,7 +53,7 @@ protected:
 TEST_F(MatchStateHashTest, WholeAutoplayRunHashesTheSameEveryFrame) {
     std::vector<std::vector<std::string>> runs;
     for (int run = 0; run < 2; ++run) {
-        freshProcessState();
+        // bootstrap() starts with Engine::reset(), which starts the process-wide state fresh.
         throng::Options o = options("run" + std::to_string(run));
         o.autoplay = true;
         o.hashEvery = 1;

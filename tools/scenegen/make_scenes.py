@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvas  # noqa: E402  (the game scene's screens)
+import dressing  # noqa: E402  (surface detail and street props)
 import services_scene  # noqa: E402  (adverts, promotion dialog, start-up scene)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -153,7 +154,7 @@ LAYER_PLAYER = LAYER_SEE_THROUGH
 LAYER_UI = 5
 
 
-def materials():
+def materials(city=None):
     mats = [{"id": "mat_ground", "type": "Material", "name": "Ground", "color": [0.78, 0.80, 0.83, 1]},
             {"id": "mat_building", "type": "Material", "name": "Building", "shader": "Transparent",
              "color": [1, 1, 1, 1]},
@@ -164,13 +165,16 @@ def materials():
             {"id": "mat_crown", "type": "Material", "name": "Crown", "color": [1.0, 0.84, 0.0, 1]}]
     for i, (name, col) in enumerate(GROUPS):
         mats.append({"id": "mat_group%d" % i, "type": "Material", "name": name, "color": col})
-    return mats
+    return dressing.dress_materials(mats, city or City())
 
 
 def character_parts(prefix, anim_id):
     """Renderer, animator and animation driver shared by every character."""
+    renderer = {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"}
+    if prefix in ("l", "p"):
+        renderer["character"] = "leader"   # drawn larger, with a rim in the group's colour
     return [
-        {"type": "SkinnedMeshRenderer", "material": "$mat_neutral"},
+        renderer,
         {"type": "Animator"},
         {"type": "GX_AnimationController", "thisAnimator": "#" + anim_id},
     ]
@@ -314,10 +318,10 @@ def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
     rng = random.Random(seed)
     return {
         "name": name,
-        "assets": materials(),
+        "assets": materials(city),
         "templates": [follower_template(), leader_template()],
         "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
-        manager(pedestrians, cap) + screens(),
+        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city),
     }
 
 

@@ -55,8 +55,10 @@ CityBounds findCity() {
     return b;
 }
 
-// A leader counts as pinned while it should run but hardly moves: the player's leader whenever
-// its movement is on, an AI leader while its agent has a path with more than a stride to go.
+// A leader counts as pinned while it steers but hardly moves: the player's leader whenever its
+// movement is on, an AI leader while it is on screen (the only time it steers) and its agent has
+// a path with more than a stride to go. An AI leader off screen that stands short of its last
+// destination is counted apart, as stalled: it is not steering, so nothing pins it.
 struct PinWatch {
     Vec3 last{0};
     bool haveLast = false;
@@ -112,6 +114,7 @@ public:
             buildings_.collect();
             if (auto* cam = engine::core::findObjectOfType<GX_CamFollower>()) camera_ = &cam->transform();
             pins_.assign(gm->data.size(), PinWatch{});
+            stalls_.assign(gm->data.size(), PinWatch{});
             sample(*gm, 0);
             nextSample_ = 1;
             return;
@@ -136,7 +139,10 @@ public:
                     speed = agent->speed();
                     should = speed > 0 && agent->hasPath() && !agent->pathPending() && agent->remainingDistance() > 1.5f;
                 }
-                pins_[k].step(p, should && !GX_GameManager::isGameEnded, speed, dt);
+                const bool running = !GX_GameManager::isGameEnded;
+                const bool steering = k == 0 || r->isLeaderOnScreen;
+                pins_[k].step(p, should && running && steering, speed, dt);
+                stalls_[k].step(p, should && running && !steering, speed, dt);
             }
         }
         if (outside_) ++framesOutside_;
@@ -174,9 +180,11 @@ public:
         out["frames_camera_in_building"] = framesCameraInside_;
         double longest = 0;
         Json pinned = Json::array();
-        for (const PinWatch& p : pins_) {
+        for (size_t k = 0; k < pins_.size(); ++k) {
+            const PinWatch& p = pins_[k];
             longest = std::max(longest, p.longest);
-            pinned.push_back({{"total", round2(p.total)}, {"longest", round2(p.longest)}});
+            pinned.push_back({{"total", round2(p.total)}, {"longest", round2(p.longest)},
+                              {"stalled_off_screen", round2(stalls_[k].total)}});
         }
         out["max_pinned_seconds"] = round2(longest);
         out["pinned"] = pinned;
@@ -254,7 +262,7 @@ private:
     engine::core::Transform* camera_ = nullptr;
     size_t spawned_ = 0;
     CityBounds city_;
-    std::vector<PinWatch> pins_;
+    std::vector<PinWatch> pins_, stalls_;
     std::vector<MatchEvents::Subscription> subs_;
     MatchEnd end_ = MatchEnd::None;
     Json events_ = Json::array();
@@ -316,7 +324,7 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         return out;
     }
     Engine& engine = Engine::instance();
-    auto bot = game::makeAutoplayBot(1);
+    auto bot = game::makeAutoplayBot(1, setup.bot);
     Recorder rec;
     rec.listen();
     double simulated = 0;

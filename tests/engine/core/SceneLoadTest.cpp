@@ -60,12 +60,30 @@ TEST_F(SceneLoadTest, MalformedDataNamesTheFault) {
         {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "target": "#missing"}]}]})", "unknown object \"missing\""},
         {R"({"objects": [{"name": "A", "layer": 40}]})", "between 0 and 31"},
         {R"({"objects": [{"id": "x"}, {"id": "x"}]})", "duplicate id"},
+        // Beyond the int range: refused before the conversion could wrap.
+        {R"({"objects": [{"name": "A", "layer": 4294967296}]})", "\"layer\" is out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "speed": 18446744073709551615}]}]})", "out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "speed": -2147483649}]}]})", "out of range"},
     };
     for (const Case& c : cases) {
         std::string err;
         EXPECT_FALSE(load(Json::parse(c.json), err)) << c.json;
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
+}
+
+// Hostile nesting fails with one sentence instead of exhausting the stack.
+TEST_F(SceneLoadTest, DeepNestingIsRefused) {
+    std::string text = R"({"objects": [)";
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    text += "]}";
+    Json j = Json::parse(text);
+    engine().registerSceneBuilder("Deep", [&j](Scene& s, std::string& e) { return SceneLoader::build(s, j, e); });
+    std::string err;
+    EXPECT_FALSE(engine().loadSceneNow("Deep", err));
+    EXPECT_NE(err.find("nest deeper than 128 levels"), std::string::npos) << err;
 }
 
 TEST_F(SceneLoadTest, DeferredReloadKeepsSurvivorsAndStatics) {

@@ -135,6 +135,44 @@ TEST_F(FrameBuilderTest, MeshesFillTheirBoundsAndOnlyGroundedBuildingsGetSidewal
     EXPECT_NEAR(glm::length(Vec3(kerb.model[0])), 18.0f + 2 * builder.settings.sidewalkWidth, 1e-3f);
     EXPECT_NEAR(kerb.model[3].y, builder.settings.sidewalkHeight * 0.5f, 1e-4f);
     EXPECT_EQ(kerb.color, builder.settings.sidewalkColor);
+    // Paving, with the paved width for the building's shade on it; a material without a
+    // surface property is plain.
+    EXPECT_EQ(kerb.surface, Vec4(static_cast<float>(engine::gfx::SurfaceKind::Sidewalk), builder.settings.sidewalkWidth, 0, 0));
+    EXPECT_EQ(list[0].surface, Vec4(0));
+}
+
+TEST_F(FrameBuilderTest, TheSurfacePropertyTravelsWithTheMaterialIncludingAFadedCopy) {
+    Material& facade = material("Building", Color{1, 1, 1, 1}, Material::kTransparentShader);
+    facade.setColor("_Surface", Color{1, 2, 0, 0});
+    MeshRenderer& near = box(Vec3(0, 0, 10), Bounds(Vec3(0, 9, 0), Vec3(18, 18, 18)), facade);
+    box(Vec3(0, 0, 60), Bounds(Vec3(0, 9, 0), Vec3(18, 18, 18)), facade);
+    near.material().setColor(Color{1, 1, 1, 0.1f});  // the see-through's private copy
+    RenderFrame f = build();
+    ASSERT_EQ(f.transparent.size(), 1u);
+    EXPECT_EQ(f.transparent[0].instance.surface, Vec4(1, 2, 0, 0));
+    int facades = 0;
+    for (const auto& m : f.opaque[static_cast<size_t>(MeshKind::Box)]) facades += m.surface == Vec4(1, 2, 0, 0) ? 1 : 0;
+    EXPECT_EQ(facades, 1);  // the solid building; the others are the two sidewalks
+}
+
+TEST_F(FrameBuilderTest, LeadersAreDrawnLargerAndHighlightedWithoutAnExtraCall) {
+    character(Vec3(-2, 0, 0));
+    GameObject& leader = character(Vec3(2, 0, 0));
+    leader.getComponent<SkinnedMeshRenderer>()->setCharacter("leader");
+    RenderFrame f = build();
+    std::vector<engine::gfx::CharacterInstance> all(f.characters[0]);
+    all.insert(all.end(), f.characters[1].begin(), f.characters[1].end());
+    ASSERT_EQ(all.size(), 2u);
+    const auto& follower = all[0].model[3].x < 0 ? all[0] : all[1];
+    const auto& lead = all[0].model[3].x < 0 ? all[1] : all[0];
+    EXPECT_FLOAT_EQ(follower.weights.w, 0.0f);
+    EXPECT_FLOAT_EQ(lead.weights.w, 1.0f);
+    EXPECT_NEAR(glm::length(Vec3(lead.model[1])), builder.settings.leaderScale, 1e-5f);
+    EXPECT_NEAR(glm::length(Vec3(follower.model[1])), 1.0f, 1e-5f);
+    ASSERT_EQ(f.shadows.size(), 2u);
+    EXPECT_NEAR(std::max(f.shadows[0].z, f.shadows[1].z), std::min(f.shadows[0].z, f.shadows[1].z) * builder.settings.leaderScale, 1e-5f);
+    // The crowd's call (per level of detail in use) and the shadows', leader or not.
+    EXPECT_EQ(f.drawCalls(), 1 + (f.characters[0].empty() ? 0 : 1) + (f.characters[1].empty() ? 0 : 1));
 }
 
 TEST_F(FrameBuilderTest, HiddenRenderersAreSkippedAndColourIsMaterialTimesTint) {

@@ -65,7 +65,6 @@ protected:
     void TearDown() override {
         if (gfx) gfx->shutdown();
         gfx.reset();
-        InstancingSettings::reset();
         EngineTest::TearDown();
     }
     std::vector<uint8_t> draw() {
@@ -153,13 +152,16 @@ TEST_F(GlRenderTest, UiTextDrawsOverTheScene) {
     text.fontSize = 40;
     text.color = Color{1, 0.2f, 0.2f, 1};
     auto rgba = draw();
-    int red = 0;
+    // A mid-tone red is drawn lighter in its own hue, inside a dark outline.
+    int red = 0, outline = 0;
     for (int y = 15; y < 65; ++y) {
         for (int x = 100; x < 220; ++x) {
             const uint8_t* p = &rgba[(static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4];
-            red += p[0] > 200 && p[1] < 110 ? 1 : 0;
+            red += p[0] > 200 && p[1] < 140 && p[2] < 140 ? 1 : 0;
+            outline += p[0] < 30 && p[1] < 30 && p[2] < 40 ? 1 : 0;
         }
     }
     EXPECT_GT(red, 300);
+    EXPECT_GT(outline, 150);
     EXPECT_GE(gfx->stats().uiDrawCalls, 1);
 }

@@ -45,7 +45,8 @@ TEST(MeshFactory, EveryKindFillsItsBoundsAndFacesOutwards) {
     };
     const Case cases[] = {{MeshKind::Box, true},      {MeshKind::Plane, false},   {MeshKind::Sphere, true},
                           {MeshKind::Capsule, false}, {MeshKind::Cylinder, true}, {MeshKind::Quad, false},
-                          {MeshKind::Crown, false},   {MeshKind::Marker, true}};
+                          {MeshKind::Crown, false},   {MeshKind::Marker, true},   {MeshKind::Tree, false},
+                          {MeshKind::Lamp, false},    {MeshKind::Bench, false}};
     for (const Case& c : cases) {
         const char* name = MeshRenderer::meshName(c.kind);
         MeshData m = MeshFactory::build(c.kind);

@@ -152,16 +152,48 @@ TEST_F(UiTest, TextsBecomeGlyphQuadsInsideTheirRectangle) {
     t.color = Color{1, 1, 1, 1};
     t.fontSize = 48;
     const UiBatch& b = build();
-    // Five glyphs, each with its shadow under it.
-    ASSERT_EQ(b.vertices().size(), 10u * 4u);
+    // Five glyphs, each over an outline of eight offset copies, and the text's placement.
+    ASSERT_EQ(b.vertices().size(), 45u * 4u);
     Box all = boxOf(b.vertices(), 0, b.vertices().size());
     EXPECT_GT(all.x0, 440);
     EXPECT_LT(all.x1, 840);
     EXPECT_GT(all.y0, 320);
     EXPECT_LT(all.y1, 400);
     EXPECT_NEAR((all.x0 + all.x1) * 0.5f, 640, 6);
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_NEAR(ui.texts()[0].min.x, all.x0, 8);
+    EXPECT_NEAR(ui.texts()[0].max.y, all.y1, 8);
+    // Light text gets a dark outline, dark text a light one; the text itself stays on top.
+    auto outlineColour = [&] { return build().vertices().front().rgba; };
+    EXPECT_EQ(outlineColour() & 0xffu, UiBatch::pack(Vec4(0.03f, 0.035f, 0.06f, 1)) & 0xffu);
+    EXPECT_EQ(b.vertices().back().rgba, UiBatch::pack(Vec4(1, 1, 1, 1)));
     t.color = Color{0.1f, 0.1f, 0.1f, 1};
-    EXPECT_EQ(build().vertices().size(), 5u * 4u);  // dark text needs no shadow
+    EXPECT_GT(outlineColour() & 0xffu, 200u);
     t.setEnabled(false);
     EXPECT_TRUE(build().vertices().empty());
+}
+
+TEST_F(UiTest, ATextUnderALaterPanelIsCoveredButNotByTheBadgeBeneathIt) {
+    GameObject& c = canvas(0);
+    GameObject& label = element(&c, Vec2(300, 300), Vec2(120, 60), "Label");
+    image(element(&label, Vec2(300, 300), Vec2(120, 60), "Badge"), "badge");
+    auto& t = element(&label, Vec2(300, 300), Vec2(120, 60), "Count").addComponent<engine::ui::Text>();
+    t.text = "12";
+    t.fontSize = 32;
+    GameObject& other = element(&c, Vec2(900, 300), Vec2(120, 60), "Other");
+    auto& u = other.addComponent<engine::ui::Text>();
+    u.text = "34";
+    u.fontSize = 32;
+    build();
+    ASSERT_EQ(ui.texts().size(), 2u);
+    EXPECT_FALSE(ui.texts()[0].covered);
+    EXPECT_FALSE(ui.texts()[1].covered);
+    // A dimming overlay drawn after both: both covered. A faint one (alpha under 0.25) is not.
+    auto& overlay = image(element(&c, Vec2(640, 360), Vec2(1280, 720), "Overlay"), "white", Color{0, 0, 0, 0.6f});
+    build();
+    EXPECT_TRUE(ui.texts()[0].covered);
+    EXPECT_TRUE(ui.texts()[1].covered);
+    overlay.color = Color{0, 0, 0, 0.1f};
+    build();
+    EXPECT_FALSE(ui.texts()[0].covered);
 }

@@ -24,6 +24,14 @@ TEST(XmlDocumentTest, ReadsElementsAndAttributesByName) {
     EXPECT_FALSE(doc.element("Other").valid());
 }
 
+// Bytes that are not UTF-8 come out replaced, so they cannot break JSON or text drawing later.
+TEST(XmlDocumentTest, InvalidUtf8ComesOutReplaced) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.parse("<r a=\"x\xff\"><c>caf\xc3\xa9 \xc3</c></r>")) << doc.error();
+    EXPECT_EQ(doc.root().attribute("a").value_or(""), "x\xEF\xBF\xBD");
+    EXPECT_EQ(doc.root().child("c").text(), "caf\xC3\xA9 \xEF\xBF\xBD");
+}
+
 TEST(XmlDocumentTest, HostileDocumentsAreRefusedWithAReason) {
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += "<a>";

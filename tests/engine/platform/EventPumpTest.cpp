@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/platform/EventPump.h"
 #include "engine/platform/KeyMap.h"
@@ -18,10 +19,10 @@ namespace {
 class EventPumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::reset();
+        engine::core::Engine::reset();
         pump.setGeometry(640, 360, 1280, 720);
     }
-    void TearDown() override { Input::reset(); }
+    void TearDown() override { engine::core::Engine::reset(); }
 
     void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
         SDL_Event e{};

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "engine/core/Engine.h"
 #include "engine/render/AnimationBundle.h"
 #include "engine/render/InstancingSettings.h"
 
@@ -29,11 +30,11 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        InstancingSettings::reset();
+        engine::core::Engine::reset();
     }
     void TearDown() override {
         fs::remove_all(dir);
-        InstancingSettings::reset();
+        engine::core::Engine::reset();
     }
     std::string path(const char* name) const { return (dir / name).string(); }
 

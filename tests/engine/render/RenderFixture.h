@@ -35,16 +35,9 @@ class RenderTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::render::Screen::reset();
-        engine::render::InstancingSettings::reset();
         visibility = &engine().addSystem<engine::render::VisibilitySystem>();
         engine().addSystem<engine::render::AnimatorSystem>();
         engine().addSystem<engine::render::ParticleSimulation>();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        engine::render::Screen::reset();
-        engine::render::InstancingSettings::reset();
     }
     // A camera at `position` looking along +z.
     engine::render::Camera& makeCamera(const engine::core::Vec3& position = {0, 0, -10}, const char* tag = nullptr) {

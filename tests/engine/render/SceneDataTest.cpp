@@ -108,7 +108,7 @@ TEST_F(SceneDataTest, BadDataNamesTheFault) {
         {R"({"assets": [{"id": "m", "type": "Material", "color": [1, 1]}]})",
          "asset \"m\": \"color\" must be a list of 3 or 4 numbers"},
         {R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]}]})",
-         "field \"mesh\": unknown mesh \"teapot\" (known: box, plane, sphere, capsule, cylinder, quad, crown, marker)"},
+         "field \"mesh\": unknown mesh \"teapot\" (known: box, plane, sphere, capsule, cylinder, quad, crown, marker, tree, lamp, bench)"},
         {R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "material": "$nothing"}]}]})",
          "references unknown asset \"nothing\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "bounds": {"size": [1, -1, 1]}}]}]})",

@@ -53,6 +53,19 @@ TEST(AnalyticsTest, UnwritableFileIsReportedOnceAndSignInBeforeStartIsIgnored) {
     EXPECT_EQ(warnings, 1);
 }
 
+// The warning names the step that failed, not a stale errno of another call.
+TEST(AnalyticsTest, TheWarningSaysWhyTheFolderCannotBeMade) {
+    throng_test::TestFolder dir;
+    dir.write("blocker", "a file where the folder should be");
+    engine::core::Debug::clearMemory();
+    JsonLinesAnalytics a(dir.file("blocker/data/analytics.jsonl"));
+    a.start("k", "Android");
+    ASSERT_FALSE(engine::core::Debug::texts().empty());
+    const std::string w = engine::core::Debug::texts().back();
+    EXPECT_NE(w.find("cannot create folder"), std::string::npos) << w;
+    EXPECT_NE(w.find("Not a directory"), std::string::npos) << w;
+}
+
 TEST(AnalyticsTest, ScriptedAnalyticsRecordsCalls) {
     ScriptedAnalytics a;
     a.start("key", "Android");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 using namespace engine::services;
 
 namespace {
@@ -48,6 +51,24 @@ TEST(DesktopServicesTest, ShippedConfigurationRunsOfflineOutOfTheBox) {
     EXPECT_EQ(dialogs, 1u);
     EXPECT_TRUE(interstitial->isLoaded());
     EXPECT_EQ(services.houseAds().advertCount(), 2u);
+}
+
+// A data folder that cannot be checked (a symlink loop, a file in the way) costs the store, not
+// the game: one warning and the services run.
+TEST(DesktopServicesTest, UnusableDataFolderWarnsAndGoesOn) {
+    throng_test::TestFolder dir;
+    std::filesystem::create_symlink(dir.file("loop-b"), dir.file("loop-a"));
+    std::filesystem::create_symlink(dir.file("loop-a"), dir.file("loop-b"));
+    dir.write("file", "x");
+    for (const std::string& data : {dir.file("loop-a/throng"), dir.file("file/throng")}) {
+        engine::core::Debug::clearMemory();
+        ServiceConfig config = DesktopServices::loadConfig(assets());
+        std::unique_ptr<DesktopServices> services;
+        ASSERT_NO_THROW(services = std::make_unique<DesktopServices>(config, DesktopServices::Folders{assets(), data}));
+        bool warned = false;
+        for (const auto& t : engine::core::Debug::texts()) warned |= t.rfind("Backend store", 0) == 0;
+        EXPECT_TRUE(warned) << data;
+    }
 }
 
 TEST(DesktopServicesTest, NetSettingsAreClampedToSaneRanges) {

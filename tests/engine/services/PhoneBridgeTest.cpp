@@ -91,6 +91,39 @@ TEST(PhoneBridgeTest, OnlyHttpsAndMarketAddressesAreEverHandedOn) {
     EXPECT_FALSE(openThroughIntent(bridge, "https://example.com/", "").ok());
 }
 
+// The one check every opener uses: the parsed scheme, a host, no user name, printable ASCII.
+TEST(UrlOpenerTest, OnlyWellFormedHttpsAndMarketAddressesPass) {
+    struct Case {
+        const char* url;
+        bool market;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"https://example.com/page?x=1#a", false, true},
+        {"HTTPS://Example.com", false, true},
+        {"https://[::1]:8443/", false, true},
+        {"market://details?id=org.throng.game", true, true},
+        {"market://details?id=org.throng.game", false, false},
+        {"https:///etc/passwd", false, false},
+        {"https:/example.com/", false, false},
+        {"https://user@example.com/", false, false},
+        {"https://user:pw@example.com/", false, false},
+        {"https://:pw@example.com/", false, false},
+        {"https://example.com/\xc3\xa9", false, false},
+        {"https://exa\x01mple.com/", false, false},
+        {"https://", false, false},
+        {"https://?q", false, false},
+        {"file:///etc/passwd", true, false},
+        {"javascript:alert(1)", true, false},
+        {"market:details?id=x", true, false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(UrlOpener::acceptable(c.url, c.market, &why), c.ok) << c.url << ": " << why;
+        EXPECT_EQ(why.empty(), c.ok) << c.url;
+    }
+}
+
 TEST(PhoneBridgeTest, UnknownClassesMethodsAndReleasedObjectsAreErrors) {
     RecordingUrlOpener browser;
     DesktopPhoneBridge bridge(browser);
@@ -109,7 +142,9 @@ TEST(PhoneBridgeTest, UnknownClassesMethodsAndReleasedObjectsAreErrors) {
 
 TEST(SystemUrlOpenerTest, ProgramGetsTheAddressAsOneArgumentWithoutAShell) {
     throng_test::TestFolder dir;
-    dir.write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n");
+    dir.write("opener.sh", "#!/bin/sh\nenv > \"$(dirname \"$0\")/env.txt\"\n"
+                           "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n");
+    ::setenv("THRONG_TEST_SECRET_KEY", "s3cret", 1);
     ::chmod(dir.file("opener.sh").c_str(), 0755);
     SystemUrlOpener opener(dir.file("opener.sh"));
     const std::string url = "https://example.com/a;touch${IFS}" + dir.file("pwned") + "&b=$(id)`id`";
@@ -121,6 +156,11 @@ TEST(SystemUrlOpenerTest, ProgramGetsTheAddressAsOneArgumentWithoutAShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(dir.read("args.txt"), "1\n" + url + "\n");
     EXPECT_FALSE(dir.exists("pwned"));
+    // Only a minimal environment goes with it: none of the game's own variables.
+    std::string env = dir.read("env.txt");
+    ::unsetenv("THRONG_TEST_SECRET_KEY");
+    EXPECT_EQ(env.find("s3cret"), std::string::npos) << env;
+    EXPECT_NE(env.find("PATH="), std::string::npos) << env;
 
     EXPECT_FALSE(opener.open("http://example.com/", &error));
     EXPECT_EQ(error, "Only https addresses are opened.");

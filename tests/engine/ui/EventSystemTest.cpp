@@ -29,18 +29,12 @@ protected:
     GameObject* canvas = nullptr;
     void SetUp() override {
         EngineTest::SetUp();
-        Input::reset();
         engine::render::Screen::setResolution(800, 600);
         engine().addSystem<engine::input::InputSystem>();
         engine().addSystem<EventSystem>();
         canvas = &scene().createObject("Canvas");
         canvas->addComponent<Canvas>();
         canvas->addComponent<RectTransform>();
-    }
-    void TearDown() override {
-        Input::reset();
-        engine::render::Screen::reset();
-        EngineTest::TearDown();
     }
     GameObject& element(const char* name, Vec2 anchor, Vec2 pos, Vec2 size, Transform* parent = nullptr) {
         GameObject& g = scene().createObject(name, parent ? parent : &canvas->transform());

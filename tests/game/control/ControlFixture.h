@@ -10,23 +10,5 @@
 
 using namespace game;
 
-class ControlTest : public testsupport::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        resetStatics();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        resetStatics();
-    }
-    static void resetStatics() {
-        GX_TouchRotateSingle::eulerRotation = engine::core::Vec3(0, 0, 0);
-        GX_OnScreenObjsCount::ObjectCount = 0;
-        GX_GameManager::Instance = nullptr;
-        GX_GameManager::isGameStarted = false;
-        GX_GameManager::isGameEnded = false;
-        engine::input::Input::reset();
-        engine::render::Screen::reset();
-    }
-};
+// The engine's reset (EngineTest) starts the game's process-wide state fresh too.
+class ControlTest : public testsupport::EngineTest {};

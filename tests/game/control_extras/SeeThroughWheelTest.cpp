@@ -37,17 +37,9 @@ class SteeringWheelTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Input::reset();
-        GX_SteeringWheel::rotationAxis = Vec3(0, 0, 0);
         engine::render::Screen::setResolution(800, 600);
         engine().addSystem<engine::input::InputSystem>();
         engine().addSystem<engine::ui::EventSystem>();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Input::reset();
-        engine::render::Screen::reset();
-        GX_SteeringWheel::rotationAxis = Vec3(0, 0, 0);
     }
 
     // A 200 px wheel image in the middle of an overlay canvas, turned by a wheel component

@@ -1,6 +1,6 @@
 #pragma once
 // Small crowd scenes built in code: group records with materials and labels, followers,
-// leaders and wander nodes, with the game's static fields reset for every test. Contacts are
+// leaders and wander nodes, with the game's static fields reset for every test (by the engine's reset). Contacts are
 // driven by calling the contact handlers with the other object's collider, so tests never
 // depend on the physics step's timing.
 
@@ -63,14 +63,6 @@ class CrowdTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        GX_GameManager::Instance = nullptr;
-        GX_GameManager::isGameEnded = false;
-        GX_GameManager::isGameStarted = false;
-        GX_Follower::TotalFollowersCount = 0;
-        GX_PlayerController::killedBy.clear();
-        GX_AllNodes::Instance = nullptr;
-        GX_ADManager::_instance = nullptr;
-        MatchEvents::clear();
         neutral = &makeMaterial("Neutral", Color{0.5f, 0.5f, 0.5f, 1});
     }
 

@@ -20,14 +20,7 @@ using helpers_test::Manager;
 
 namespace {
 
-class SharedHelpersTest : public testsupport::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Manager::_instance = nullptr;
-        Manager::applicationIsQuitting = false;
-    }
-};
+class SharedHelpersTest : public testsupport::EngineTest {};
 
 TEST_F(SharedHelpersTest, SingletonCreatesOneSurvivingObjectWhenNoneExists) {
     Manager* a = Manager::Instance();

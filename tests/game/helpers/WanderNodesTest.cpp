@@ -11,17 +11,7 @@ using namespace engine::core;
 
 namespace {
 
-class WanderNodesTest : public testsupport::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        GX_AllNodes::Instance = nullptr;
-    }
-    void TearDown() override {
-        GX_AllNodes::Instance = nullptr;
-        EngineTest::TearDown();
-    }
-};
+class WanderNodesTest : public testsupport::EngineTest {};
 
 TEST_F(WanderNodesTest, OneNodeIsAlwaysPickedAndNoNodesGiveNothing) {
     GX_AllNodes& reg = scene().createObject("Nodes").addComponent<GX_AllNodes>();

@@ -29,17 +29,10 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        GX_OnScreenObjsCount::ObjectCount = 0;
-        engine::render::Screen::reset();
         engine().addSystem<engine::render::VisibilitySystem>();
         engine::core::GameObject& camObject = scene().createObject("Main Camera");
         camObject.setTag(engine::render::Camera::kMainCameraTag);
         camera = &camObject.addComponent<engine::render::Camera>();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        GX_OnScreenObjsCount::ObjectCount = 0;
-        engine::render::Screen::reset();
     }
 
     // A label object with its pointer (disabled, as the scene keeps it), a count and a name

@@ -18,31 +18,10 @@ using namespace game;
 
 using namespace engine::core;
 
-void MatchTest::resetStatics() {
-    GX_GameManager::Instance = nullptr;
-    GX_GameManager::isGameEnded = false;
-    GX_GameManager::isGameStarted = false;
-    GX_Follower::TotalFollowersCount = 0;
-    GX_OnScreenObjsCount::ObjectCount = 0;
-    GX_AllNodes::Instance = nullptr;
-    GX_PlayerController::killedBy.clear();
-    GX_ADManager::_instance = nullptr;
-    GX_GameManager::endReason = MatchEnd::None;
-    GX_GameManager::matchesStarted = 0;
-    MatchEvents::clear();
-}
-
 void MatchTest::SetUp() {
     EngineTest::SetUp();
-    resetStatics();
-    engine::input::Input::reset();
     engine().addSystem<engine::input::InputSystem>();
     Random::initState(3);
-}
-
-void MatchTest::TearDown() {
-    resetStatics();
-    EngineTest::TearDown();
 }
 
 void MatchTest::build(const Options& o) {

@@ -27,8 +27,6 @@ protected:
     std::vector<GX_Indicator*> labels;
 
     void SetUp() override;
-    void TearDown() override;
     void build(const Options& o);
     void build() { build(Options{}); }
-    static void resetStatics();
 };

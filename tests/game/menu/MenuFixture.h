@@ -47,13 +47,9 @@ protected:
                 ("throng-menu-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(prefs);
         engine::core::Settings::open(prefs.string());
-        UrlOpener::clearRequests();
-        GX_Menu::instance = nullptr;
-        menu::instance = nullptr;
     }
     void TearDown() override {
         ScreensTest::TearDown();
-        UrlOpener::clearRequests();
         std::filesystem::remove_all(prefs);
     }
 

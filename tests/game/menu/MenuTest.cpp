@@ -61,7 +61,6 @@ TEST_F(StartMenuTest, SoundButtonMutesAndRestoresFullVolumeNotTheEditorsValue) {
     };
     for (const Case& c : cases) {
         Engine::reset();
-        resetStatics();
         engine::core::Settings::deleteKey(SoundSetting::kKey);  // no choice saved yet
         Arena a;
         MenuParts m = menuScene(a);
@@ -89,7 +88,6 @@ TEST_F(StartMenuTest, SoundChoiceIsSavedAndAFreshMenuStartsWithIt) {
     }
     for (auto [expectVolume, expectSprite, press] : {std::tuple{0.0f, "sound_off", true}, std::tuple{0.6f, "sound_on", false}}) {
         Engine::reset();
-        resetStatics();
         Arena a;
         MenuParts m = menuScene(a);
         m.music->volume = 0.6f;
@@ -103,7 +101,6 @@ TEST_F(StartMenuTest, SoundChoiceIsSavedAndAFreshMenuStartsWithIt) {
 TEST_F(StartMenuTest, PlaySwitchesToTheInGamePanelBeforeTheMatchStarts) {
     for (int before = 0; before < 16; ++before) {
         Engine::reset();
-        resetStatics();
         Arena a;
         MenuParts m = menuScene(a);
         auto& probe = a.ingamePanel()->addComponent<ShownProbe>();
@@ -180,7 +177,6 @@ TEST_F(StartMenuTest, SkinButtonsStepTheChooserForBothMenus) {
         checkSkinButtons(a, m, run);
     }
     Engine::reset();
-    resetStatics();
     {
         Arena a;
         MenuParts m = menuScene<menu>(a);

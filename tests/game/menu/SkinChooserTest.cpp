@@ -65,7 +65,6 @@ TEST_F(SkinChooserTest, SavedIndexIsWrappedIntoRangeOnTheFirstFrame) {
     } cases[] = {{10, 12, 1}, {10, 10, 1}, {10, -4, 9}, {10, 0, 9}, {10, 5, 5}, {10, 1, 1}, {4, 7, 1}, {2, 3, 1}, {2, -1, 1}};
     for (const Case& k : cases) {
         Engine::reset();
-        resetStatics();
         Settings::setInt("PlayerIndexMat", k.saved);
         auto& c = chooserScene(k.records);
         frames(1);
@@ -127,7 +126,6 @@ TEST_F(SkinChooserTest, TheChoiceSurvivesIntoTheNextRun) {
     }
     // A new run: a fresh engine and the store opened again from its folder.
     Engine::reset();
-    resetStatics();
     Settings::open(prefs.string());
     EXPECT_EQ(Settings::getInt("PlayerIndexMat", -1), 3);
     auto& c = chooserScene(10);
@@ -139,7 +137,6 @@ TEST_F(SkinChooserTest, TheChoiceSurvivesIntoTheNextRun) {
 TEST_F(SkinChooserTest, FewerThanTwoRecordsLeaveTheSkinAndTheSavedIndexAlone) {
     for (int n : {0, 1}) {
         Engine::reset();
-        resetStatics();
         Settings::setInt("PlayerIndexMat", 4);
         auto& c = chooserScene(n);
         Material* before = n ? records()[0]->leaderMaterial.get() : nullptr;

@@ -80,7 +80,6 @@ TEST_F(AdManagerTest, TheSwitchDecidesBothFullScreenAdvertsButNotTheBanner) {
         SCOPED_TRACE(c.name);
         engine::core::Engine::reset();
         Debug::setStderr(false);
-        GX_ADManager::_instance = nullptr;
         install();
         if (c.record) setSwitch(*c.record);
         GX_ADManager& m = makeManager();

@@ -117,18 +117,9 @@ class ServicesTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         testsupport::EngineTest::SetUp();
-        GX_ADManager::_instance = nullptr;
-        AdManager::instance = nullptr;
-        MenuAdPage::instance = nullptr;
         engine::ui::registerUiComponents();
         registerMonetisationComponents();
         registerPromotionFeedComponents();
-    }
-    void TearDown() override {
-        GX_ADManager::_instance = nullptr;
-        AdManager::instance = nullptr;
-        MenuAdPage::instance = nullptr;
-        testsupport::EngineTest::TearDown();
     }
 
     using Options = ServicesOptions;

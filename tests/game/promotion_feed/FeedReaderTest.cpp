@@ -188,7 +188,6 @@ TEST_F(FeedReaderTest, DownloadAndParseFailuresLogOneErrorLineAndReadNothing) {
         SCOPED_TRACE(c.address);
         engine::core::Engine::reset();
         Debug::setStderr(false);
-        AdManager::instance = nullptr;
         install();
         AdManager& m = makeManager(c.address);
         ASSERT_TRUE(settle());

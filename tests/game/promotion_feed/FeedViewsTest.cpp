@@ -63,7 +63,6 @@ TEST_F(FeedViewsTest, ThePageNeverPicksTheLastOfSeveralEntries) {
         SCOPED_TRACE(count);
         engine::core::Engine::reset();
         Debug::setStderr(false);
-        AdManager::instance = nullptr;
         install();
         MenuAdPage& page = makePage();
         AdManager& m = managerWith(count);

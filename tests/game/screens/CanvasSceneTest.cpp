@@ -72,9 +72,6 @@ protected:
                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(prefs);
         Settings::open(prefs.string());
-        UrlOpener::clearRequests();
-        GX_TouchRotateSingle::eulerRotation = Vec3(0, 0, 0);
-        GX_Menu::instance = nullptr;
         engine().addSystem<engine::input::InputSystem>();
         engine().addSystem<engine::ui::EventSystem>();
         engine().addSystem<LabelLayoutSystem>();
@@ -83,8 +80,6 @@ protected:
     }
     void TearDown() override {
         ScreensTest::TearDown();
-        GX_TouchRotateSingle::eulerRotation = Vec3(0, 0, 0);
-        UrlOpener::clearRequests();
         std::filesystem::remove_all(prefs);
     }
 

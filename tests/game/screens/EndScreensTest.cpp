@@ -37,7 +37,6 @@ TEST_F(EndScreensTest, TimeOutRowsComeFromTheFinalRanking) {
     };
     for (const Case& c : cases) {
         Engine::reset();
-        resetStatics();
         Arena a = arena(static_cast<int>(c.counts.size()));
         for (size_t k = 0; k < c.counts.size(); ++k) {
             a.manager->data[k]->GroupCount = c.counts[k];
@@ -53,7 +52,6 @@ TEST_F(EndScreensTest, TimeOutRowsComeFromTheFinalRanking) {
 TEST_F(EndScreensTest, RowsWithoutAGroupAreEmptiedWhenFewerThanThreeRecords) {
     for (int records : {0, 1, 2}) {
         Engine::reset();
-        resetStatics();
         Arena a = arena(records);
         if (records > 0) a.manager->data[0]->GroupCount = 6;
         showTimeOut(a);

@@ -168,24 +168,6 @@ inline Arena buildArena(engine::core::Scene& scene, int records) {
 
 class ScreensTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        resetStatics();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        resetStatics();
-    }
-    static void resetStatics() {
-        GX_GameManager::Instance = nullptr;
-        GX_GameManager::isGameStarted = false;
-        GX_GameManager::isGameEnded = false;
-        GX_PlayerController::killedBy.clear();
-        GX_Follower::TotalFollowersCount = 0;
-        GX_OnScreenObjsCount::ObjectCount = 0;
-        engine::input::Input::reset();
-        engine::render::Screen::reset();
-    }
 
     // The arena in the running scene, woken as a scene load wakes it.
     Arena arena(int records = 10) {

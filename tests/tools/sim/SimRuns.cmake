@@ -24,7 +24,8 @@ function(ends file out)
 endfunction()
 
 # A crashing and a hanging match are reported as such; the others play out; --check fails.
-sim(code so se --seeds 1-4 --jobs 2 --timeout 3 --inject crash=2 --inject hang=3 --check --out ${WORK}/faults)
+# The time limit is generous: a loaded 2-core machine must still finish a real match within it.
+sim(code so se --seeds 1-4 --jobs 2 --timeout 30 --inject crash=2 --inject hang=3 --check --out ${WORK}/faults)
 if(NOT code EQUAL 1)
   message(FATAL_ERROR "--check with a crash and a hang should exit 1, got ${code}: ${se}")
 endif()
