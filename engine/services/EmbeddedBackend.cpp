@@ -132,7 +132,7 @@ void EmbeddedBackend::takeNewerSeedRecords(const std::string& seedPath) {
     // updated after the stored copy replaces it, as a fetch from the real backend would; a
     // record written here later (say, a user's choice) stays.
     if (seedPath.empty()) return;
-    std::optional<std::string> seed = AtomicFile::read(seedPath, nullptr, storeLimits().maxBytes);
+    std::optional<std::string> seed = core::AtomicFile::read(seedPath, nullptr, storeLimits().maxBytes);
     if (!seed) return;
     JsonParseResult p = JsonReader::parse(*seed, storeLimits());
     if (!p.ok || !p.value.is_object() || !p.value.contains("classes") || !p.value["classes"].is_object()) return;

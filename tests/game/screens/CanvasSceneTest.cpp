@@ -15,6 +15,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
@@ -41,6 +42,7 @@
 #include "game/menu/GX_PlayerMaterialChanger.h"
 #include "game/menu/MenuComponents.h"
 #include "game/menu/UrlOpener.h"
+#include "game/screens/GX_TimeOut.h"
 #include "game/screens/ScreensComponents.h"
 #include "tests/game/screens/ScreensFixture.h"
 
@@ -409,6 +411,111 @@ TEST_F(CanvasSceneTest, TimeOutScreenFillsAndRestartBringsBackTheMenu) {
     Settings::deleteKey("PlayerIndexMat");
     frames(1);
     EXPECT_EQ(Settings::getInt("PlayerIndexMat", -1), 9) << "the reloaded scene's chooser applied the skin again";
+}
+
+TEST_F(CanvasSceneTest, ResultLineGivesThePlaceAndTheOwnRowShowsOutsideTheTopThree) {
+    load();
+    tap("Play");
+    auto* gm = GX_GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    for (size_t k = 0; k < gm->data.size(); ++k) gm->data[k]->GroupCount = 20 - static_cast<int>(k);  // the player leads
+    gm->data[0]->GroupCount = 16;  // fifth: behind records 1 to 4 (19, 18, 17, 16 and the later one wins ties)
+    gm->data[0]->KillCount = 3;
+    gm->StopGameByTimeOut();
+    frames(1);
+    auto text = [&](const char* name) { return object(name).getComponent<engine::ui::Text>()->text; };
+    EXPECT_EQ(text("Result"), "You placed 5th of 10");
+    ASSERT_TRUE(object("Your Row").activeSelf());
+    EXPECT_EQ(text("Own Place"), "5th");
+    EXPECT_EQ(text("Own Name"), "You");
+    EXPECT_EQ(text("Own Size"), "16");
+    EXPECT_EQ(text("Own Kills"), "3");
+    // The title, the result line, the table and the restart button keep apart.
+    const Rect title = object("Title").getComponent<RectTransform>()->rect();
+    const Rect result = object("Result").getComponent<RectTransform>()->rect();
+    const Rect own = object("Your Row").getComponent<RectTransform>()->rect();
+    EXPECT_FALSE(overlaps(title, result));
+    EXPECT_FALSE(overlaps(own, findObjectOfType<GX_TimeOut>()->restartButton->gameObject().getComponent<RectTransform>()->rect()));
+
+    // Winning: "1st place!" and no extra row.
+    gm->data[0]->GroupCount = 40;
+    findObjectOfType<GX_TimeOut>()->TimeOutPanelActivate();
+    EXPECT_EQ(text("Result"), "1st place!");
+    EXPECT_FALSE(findObjectOfType<GX_TimeOut>()->ownRow->activeSelf());
+    for (auto [n, s] : {std::pair{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {12, "12th"}, {13, "13th"},
+                        {21, "21st"}, {22, "22nd"}, {101, "101st"}, {111, "111th"}}) {
+        EXPECT_EQ(GX_TimeOut::ordinal(n), s);
+    }
+}
+
+TEST_F(CanvasSceneTest, EscOrPPausesAndResumesAndFocusLossShowsThePausePanel) {
+    using engine::input::Key;
+    auto press = [&](Key k) {
+        Input::keyDown(k);
+        Input::keyUp(k);
+        frames(1);
+    };
+    load();
+    auto* pause = findObjectOfType<GX_PauseMenu>();
+    ASSERT_NE(pause, nullptr);
+    GameObject& panel = *pause->panel;
+    press(Key::Escape);
+    EXPECT_FALSE(panel.activeSelf()) << "nothing to pause on the menu";
+    tap("Play");
+    frames(30);
+    press(Key::Escape);
+    ASSERT_TRUE(panel.activeSelf());
+    EXPECT_EQ(engine::core::Time::timeScale(), 0.0f);
+    const std::string clock = object("Time").getComponent<engine::ui::Text>()->text;
+    frames(60);
+    EXPECT_EQ(object("Time").getComponent<engine::ui::Text>()->text, clock) << "the match clock stands still";
+    press(Key::P);
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_EQ(engine::core::Time::timeScale(), 1.0f);
+
+    // Focus loss pauses; the focus coming back leaves the panel up until Resume is pressed.
+    engine().applicationFocus(false);
+    frames(1);
+    EXPECT_TRUE(panel.activeSelf());
+    engine().applicationFocus(true);
+    frames(1);
+    EXPECT_TRUE(panel.activeSelf());
+    // The pause panel's sound switch is the menu's: saved.
+    tap("Pause Sound");
+    EXPECT_EQ(Settings::getInt("SoundOn", -1), 0);
+    EXPECT_EQ(findObjectOfType<engine::audio::AudioSource>()->volume, 0.0f);
+    tap("Resume");
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_EQ(engine::core::Time::timeScale(), 1.0f);
+    press(Key::Escape);
+    tap("Quit");
+    EXPECT_TRUE(engine().quitRequested());
+}
+
+TEST_F(CanvasSceneTest, ArrowsAndWasdSteerLikeTheDragPad) {
+    using engine::input::Key;
+    load();
+    tap("Play");
+    struct Case {
+        std::vector<Key> keys;
+        Vec3 heading;
+    };
+    const float d = std::sqrt(0.5f);
+    for (const Case& c : {Case{{Key::RightArrow}, Vec3(1, 0, 0)}, Case{{Key::W}, Vec3(0, 0, 1)},
+                          Case{{Key::A, Key::DownArrow}, Vec3(-d, 0, -d)}, Case{{Key::S, Key::D}, Vec3(d, 0, -d)}}) {
+        for (Key k : c.keys) Input::keyDown(k);
+        frames(1);
+        for (Key k : c.keys) Input::keyUp(k);
+        frames(1);
+        EXPECT_NEAR(GX_TouchRotateSingle::eulerRotation.x, c.heading.x, 1e-5f);
+        EXPECT_NEAR(GX_TouchRotateSingle::eulerRotation.z, c.heading.z, 1e-5f);
+    }
+    // Left and right together cancel out: the heading stays.
+    const Vec3 before = GX_TouchRotateSingle::eulerRotation;
+    Input::keyDown(Key::LeftArrow);
+    Input::keyDown(Key::RightArrow);
+    frames(1);
+    EXPECT_EQ(GX_TouchRotateSingle::eulerRotation, before);
 }
 
 }  // namespace
