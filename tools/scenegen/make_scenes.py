@@ -306,7 +306,7 @@ def camera(city):
             "position": r3([x, CAMERA_NEAR, z - 1.5 * CAMERA_NEAR]),
             "rotation": [33.69, 0, 0],
             "components": [
-                {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400},
+                {"type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 1000},
                 {"type": "GX_CamFollower", "remapDistance": [CAMERA_NEAR, CAMERA_FAR]},
             ] + canvas.camera_components()}
 
@@ -338,6 +338,8 @@ def main():
     write("City", {"name": "City", "objects": city_objects(random.Random(7), with_components=False)})
     write("Game", game_scene())
     write("Start", services_scene.start_scene())
+    import metropolis  # noqa: E402  (the large city, built from the functions above)
+    write("Metropolis", metropolis.metropolis_scene())
 
 
 if __name__ == "__main__":
