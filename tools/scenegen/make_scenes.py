@@ -256,40 +256,6 @@ def player(city):
     }
 
 
-def labels():
-    out = []
-    for i in range(len(GROUPS)):
-        lid = "label%d" % i
-        out.append({
-            "name": "Label %d" % i, "id": lid, "layer": LAYER_UI,
-            "components": [
-                {"type": "GX_Indicator", "onScreenText": "#%s_count" % lid, "onScreenName": "#%s_name" % lid,
-                 "locationIndicator": "#%s" % lid, "imageRenders": ["#%s_badge" % lid]},
-                {"type": "GX_LocationIndicator", "enabled": False, "UiStational": "#%s_part" % lid,
-                 "UiRotational": "#%s_arrow" % lid, "offScreenPositionOffset": 0.92},
-            ],
-            "children": [
-                {"name": "Part", "id": "%s_part" % lid, "layer": LAYER_UI,
-                 "components": [{"type": "RectTransform", "sizeDelta": [140, 76]}],
-                 "children": [
-                    {"name": "Badge", "id": "%s_badge" % lid, "layer": LAYER_UI,
-                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
-                                    {"type": "Image", "sprite": "badge", "raycastTarget": False}]},
-                    {"name": "Count", "id": "%s_count" % lid, "layer": LAYER_UI,
-                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
-                                    {"type": "Text", "text": "0", "fontSize": 28, "color": [1, 1, 1, 1]}]},
-                    {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI,
-                     "components": [{"type": "RectTransform", "anchoredPosition": [0, 22], "sizeDelta": [160, 30]},
-                                    {"type": "Text", "text": "", "fontSize": 22}]},
-                 ]},
-                {"name": "Arrow", "id": "%s_arrow" % lid, "layer": LAYER_UI,
-                 "components": [{"type": "RectTransform", "sizeDelta": [34, 34]},
-                                {"type": "Image", "sprite": "arrow", "raycastTarget": False}]},
-            ],
-        })
-    return out
-
-
 def manager(pedestrians, cap):
     data = []
     for i, (name, col) in enumerate(GROUPS):
@@ -319,10 +285,10 @@ def manager(pedestrians, cap):
 
 
 def screens():
-    """The canvas with its panels; the leader labels sit on it too, below the panels."""
-    objs = canvas.canvas_objects([(name, col) for name, col in GROUPS])
+    """The canvas with its panels (the leader labels are in its in-game panel)."""
+    objs = canvas.canvas_objects([(name, col) for name, col in GROUPS],
+                                 extra_blockers=["#" + services_scene.BANNER_STRIP])
     root = objs[0]
-    root["children"] = labels() + root.get("children", [])
     objs += services_scene.game_objects(root)
     return objs
 
