@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/gfx/GfxSystem.h"
+#include "engine/gfx/Screenshot.h"
 #include "engine/platform/EventPump.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Screen.h"
@@ -93,8 +94,9 @@ int runHeadlessReplay(game::ReplayPlayer& player) {
 }
 
 // Watching in a window: P or space pauses, the right arrow plays one frame (and pauses), the
-// up and down arrows double and halve the speed (1/8 to 8 times), Escape closes.
-int runWindowReplay(const game::Replay& replay, game::ReplayPlayer& player) {
+// up and down arrows double and halve the speed (1/8 to 8 times), Escape closes. The window
+// stays open on the last frame; with --screenshot it writes the picture there and closes.
+int runWindowReplay(const Options& o, const game::Replay& replay, game::ReplayPlayer& player) {
     std::string error;
     engine::platform::WindowConfig cfg;
     cfg.title = "Throng replay";
@@ -137,7 +139,7 @@ int runWindowReplay(const game::Replay& replay, game::ReplayPlayer& player) {
                                  ", speed " + std::to_string(speed).substr(0, 5));
     });
 
-    bool told = false;
+    bool told = false, ok = true;
     auto due = Clock::now();
     while (!quit && !engine.quitRequested()) {
         pump.poll();
@@ -166,6 +168,16 @@ int runWindowReplay(const game::Replay& replay, game::ReplayPlayer& player) {
             if (g) g->renderNow();
             due = Clock::now() + std::chrono::milliseconds(30);
         }
+        if (player.finished() && !o.screenshot.empty()) {
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            gfx.capture(rgba, w, h);
+            if (!engine::gfx::Screenshot::writePng(o.screenshot, w, h, rgba, error)) {
+                std::cerr << "throng: " << error << "\n";
+                ok = false;
+            }
+            break;
+        }
         window->swap();
         auto now = Clock::now();
         if (due > now) {
@@ -176,7 +188,7 @@ int runWindowReplay(const game::Replay& replay, game::ReplayPlayer& player) {
     }
     gfx.shutdown();
     audio->closeDevice();
-    return player.divergence() ? 1 : 0;
+    return !ok || player.divergence() ? 1 : 0;
 }
 
 }  // namespace
@@ -212,7 +224,7 @@ int runReplay(const Options& o) {
     int code = 0;
     {
         game::ReplayPlayer player(replay);
-        code = o.headless ? runHeadlessReplay(player) : runWindowReplay(replay, player);
+        code = o.headless ? runHeadlessReplay(player) : runWindowReplay(o, replay, player);
     }
     shutdown();
     return code;

@@ -1,13 +1,23 @@
-// One whole headless frame of a running match (physics, navigation, follow system, contacts,
-// standings) on the game's own city, at the default follower cap and at 2,000 and 10,000,
-// beside DetourCrowd's update of the same number of agents on the same mesh.
+// One whole headless frame of a running match (fixed steps with physics and contacts, input,
+// behaviours, the follow system, repeating calls, navigation, late update, visibility,
+// animation, particles) on the game's own city, with every pedestrian spawned at once and
+// walking; beside it DetourCrowd's update of as many agents on the same mesh, walking between
+// the same wander nodes, in three settings (see bench/support/DetourCrowdReference.h).
 //
 //   build/bench/match/bench_match --benchmark_counters_tabular=true
+//
+// Arguments: followers/threads. Counters:
+//   moving          agents faster than 0.1 m/s (median over the measured frames)
+//   median_ms       median frame, min_ms the fastest; the benchmark's own time is the mean
+//   us_per_moving   median frame per moving agent
+//   late_pct        share of path requests answered more than two frames after the asking
+//   tree_paths_s, searches_s   requests answered from trees / by searches, per game second
+// Instruction counts: run one benchmark under callgrind with collection limited to
+// measuredFrame (see docs/performance.md).
 
 #include <benchmark/benchmark.h>
 
-#include <DetourCrowd.h>
-#include <DetourNavMeshQuery.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +25,14 @@
 #include <vector>
 
 #include "app/throng/Bootstrap.h"
+#include "bench/support/DetourCrowdReference.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavSystem.h"
+#include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
 #include "game/match/GX_GameTimer.h"
@@ -33,12 +46,13 @@ using engine::core::Engine;
 constexpr double kDt = 1.0 / 30.0;
 
 // Loads the game scene and starts a match whose whole crowd is spawned at once.
-bool startMatch(int followers) {
+bool startMatch(int followers, int threads, const char* scene = "Game") {
     engine::core::Debug::setStderr(false);
     throng::Options o;
     o.headless = true;
     o.seed = 1;
-    o.scene = "Game";
+    o.scene = scene;
+    o.threads = threads;
     o.prefsDir = (std::filesystem::temp_directory_path() / "throng-bench-prefs").string();
     std::string error;
     if (!throng::bootstrap(o, error)) return false;
@@ -49,115 +63,175 @@ bool startMatch(int followers) {
     for (GX_GameTimer* t : engine::core::findObjectsOfType<GX_GameTimer>()) t->targetTime = 1e9f;
     Engine::instance().advance(1.0);
     gm->StartGame();
-    // Let the first paths come in and the crowd start recruiting.
+    // The first paths come in and the crowd starts recruiting.
     Engine::instance().advance(4.0);
     return true;
 }
 
-void reportFrames(benchmark::State& state, std::vector<double>& ms, int followers, long long searches) {
-    std::sort(ms.begin(), ms.end());
-    double median = ms.empty() ? 0 : ms[ms.size() / 2];
-    double worst = ms.empty() ? 0 : ms.back();
-    state.counters["followers"] = followers;
-    state.counters["median_ms"] = median;
-    state.counters["worst_over_median"] = median > 0 ? worst / median : 0;
-    state.counters["us_per_agent"] = followers ? median * 1000.0 / followers : 0;
-    state.counters["paths_per_s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+int movingFollowers(const GX_GameManager& gm) {
+    int n = 0;
+    for (const auto& ref : gm.objList) {
+        const engine::core::GameObject* go = ref.get();
+        const GX_Follower* f = go ? go->getComponent<GX_Follower>() : nullptr;
+        const engine::nav::NavMeshAgent* a = f ? f->thisAgent.get() : nullptr;
+        if (a && glm::length(a->velocity()) > 0.1f) ++n;
+    }
+    return n;
 }
 
-// Frames of a running match; every `retargetEvery` frames (0: never) each follower asks for a
-// new path in the same frame.
+// Kept out of line so callgrind can count this alone (--toggle-collect=*measuredFrame*).
+[[gnu::noinline]] void measuredFrame() { Engine::instance().frame(kDt); }
+[[gnu::noinline]] void measuredCrowdUpdate(bench::DetourCrowdReference& crowd) { crowd.update(float(kDt)); }
+
+struct FrameStats {
+    std::vector<double> ms;
+    std::vector<int> moving;
+    void report(benchmark::State& state, int agents) {
+        std::sort(ms.begin(), ms.end());
+        std::sort(moving.begin(), moving.end());
+        const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+        const double movingMedian = moving.empty() ? 0 : moving[moving.size() / 2];
+        state.counters["agents"] = agents;
+        state.counters["moving"] = movingMedian;
+        state.counters["median_ms"] = median;
+        state.counters["min_ms"] = ms.empty() ? 0 : ms.front();
+        state.counters["worst_over_median"] = median > 0 ? ms.back() / median : 0;
+        state.counters["us_per_moving"] = movingMedian > 0 ? median * 1000.0 / movingMedian : 0;
+    }
+};
+
+// Every `retargetEvery` frames (0: never) each follower asks for a new path in the same frame.
 void runMatchFrames(benchmark::State& state, int retargetEvery) {
-    const int followers = static_cast<int>(state.range(0));
-    if (!startMatch(followers)) {
+    const int followers = int(state.range(0));
+    const int threads = int(state.range(1));
+    if (!startMatch(followers, threads)) {
         state.SkipWithError("the game scene did not load");
         return;
     }
     GX_GameManager* gm = GX_GameManager::Instance.get();
-    std::vector<double> ms;
-    long long searches = 0;
     engine::nav::NavSystem* nav = Engine::instance().system<engine::nav::NavSystem>();
-    int frame = 0;
+    FrameStats stats;
+    long long treePaths = 0, searches = 0, served = 0, late = 0, frames = 0;
     for (auto _ : state) {
-        if (retargetEvery > 0 && frame++ % retargetEvery == 0) {
-            for (auto& ref : gm->objList) {
-                if (auto* go = ref.get()) {
+        if (retargetEvery > 0 && frames % retargetEvery == 0) {
+            for (auto& ref : gm->objList)
+                if (auto* go = ref.get())
                     if (auto* f = go->getComponent<GX_Follower>()) f->lastSetTime = f->lastSetTime2 = -100.0f;
-                }
-            }
         }
-        auto t0 = std::chrono::steady_clock::now();
-        Engine::instance().frame(kDt);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (nav) searches += nav->world().lastFrameStats().searchesCompleted;
+        const auto t0 = std::chrono::steady_clock::now();
+        measuredFrame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(ms / 1000.0);
+        stats.ms.push_back(ms);
+        if (nav) {
+            const engine::nav::NavFrameStats& s = nav->world().lastFrameStats();
+            treePaths += s.treePaths;
+            searches += s.searchesCompleted;
+            served += s.requestsServed;
+            late += s.requestsLate;
+        }
+        if (frames++ % 10 == 0) stats.moving.push_back(movingFollowers(*gm));
     }
-    reportFrames(state, ms, followers, searches);
+    stats.report(state, int(gm->objList.size()));
+    state.counters["threads"] = threads;
+    const double gameSeconds = double(frames) * kDt;
+    state.counters["tree_paths_s"] = gameSeconds > 0 ? double(treePaths) / gameSeconds : 0;
+    state.counters["searches_s"] = gameSeconds > 0 ? double(searches) / gameSeconds : 0;
+    state.counters["late_pct"] = served > 0 ? 100.0 * double(late) / double(served) : 0;
     throng::shutdown();
 }
 
 void BM_MatchFrame(benchmark::State& state) { runMatchFrames(state, 0); }
-BENCHMARK(BM_MatchFrame)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchFrame)
+    ->ArgNames({"followers", "threads"})
+    ->Args({500, 1})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 8})
+    ->Args({50000, 8})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// The iteration budget spreads the searches, so no frame should cost much more than the median.
+// The whole crowd re-targets in one frame every second: answered from the trees, no frame
+// should cost much more than the median.
 void BM_MatchRetargetBurst(benchmark::State& state) { runMatchFrames(state, 30); }
-BENCHMARK(BM_MatchRetargetBurst)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchRetargetBurst)->ArgNames({"followers", "threads"})->Args({10000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// DetourCrowd's full update (avoidance, separation, path optimisation) of the same number of
-// agents on the game scene's own mesh, wandering between the game's wander nodes.
-void BM_DetourCrowdReference(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    if (!startMatch(0)) {
+// Heap held per follower: the match with N followers against the same match with none, after
+// the same frames.
+void BM_MatchMemory(benchmark::State& state) {
+    const int followers = int(state.range(0));
+    auto heldAfterStart = [](int n) -> double {
+        if (!startMatch(n, 1)) return -1;
+        const double bytes = double(mallinfo2().uordblks);
+        throng::shutdown();
+        return bytes;
+    };
+    double perFollower = 0;
+    for (auto _ : state) {
+        const double none = heldAfterStart(0);
+        const double many = heldAfterStart(followers);
+        if (none < 0 || many < 0) {
+            state.SkipWithError("the game scene did not load");
+            return;
+        }
+        perFollower = (many - none) / followers;
+    }
+    state.counters["followers"] = followers;
+    state.counters["bytes_per_follower"] = perFollower;
+}
+BENCHMARK(BM_MatchMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// DetourCrowd's update of as many agents on the game scene's own mesh, with the game's
+// radius, walking speed and acceleration, walking between the game's wander nodes.
+void BM_DetourCrowd(benchmark::State& state, bench::CrowdSetting setting) {
+    const int n = int(state.range(0));
+    if (!startMatch(0, 1)) {
         state.SkipWithError("the game scene did not load");
         return;
     }
     engine::nav::NavSystem* nav = Engine::instance().system<engine::nav::NavSystem>();
-    if (!nav || !nav->world().mesh()) {
-        state.SkipWithError("no navigation mesh");
+    GX_AllNodes* nodes = GX_AllNodes::Instance.get();
+    if (!nav || !nav->world().mesh() || !nodes || nodes->Nodes.empty()) {
+        state.SkipWithError("no navigation mesh or wander nodes");
         return;
     }
-    auto* mesh = const_cast<dtNavMesh*>(&nav->world().mesh()->detour());
-    dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(n, 0.5f, mesh);
-    dtCrowdAgentParams p{};
-    p.radius = 0.35f;
-    p.height = 1.8f;
-    p.maxAcceleration = 8.0f;
-    p.maxSpeed = 4.0f;
-    p.collisionQueryRange = p.radius * 12.0f;
-    p.pathOptimizationRange = p.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    const float* ext = crowd->getQueryHalfExtents();
     engine::core::Random::initState(5);
-    auto randomPoint = [&]() {
-        float pt[3] = {engine::core::Random::range(-126.0f, 126.0f), 0, 0};
-        // Street points: one coordinate on a street centre line.
-        int street = engine::core::Random::range(0, 10);
-        pt[2] = -126.0f + 28.0f * static_cast<float>(street);
-        if (engine::core::Random::range(0, 2)) std::swap(pt[0], pt[2]);
-        dtPolyRef ref = 0;
-        float nearest[3];
-        crowd->getNavMeshQuery()->findNearestPoly(pt, ext, crowd->getFilter(0), &ref, nearest);
-        return std::pair{ref, std::array<float, 3>{nearest[0], nearest[1], nearest[2]}};
+    auto pick = [nodes]() {
+        const engine::core::Transform* t = nodes->getOneRandomNode();
+        return t ? t->position() : engine::core::Vec3(0.0f);
     };
-    for (int i = 0; i < n; ++i) {
-        auto [ref, pt] = randomPoint();
-        int idx = crowd->addAgent(pt.data(), &p);
-        auto [tref, tpt] = randomPoint();
-        if (idx >= 0 && tref) crowd->requestMoveTarget(idx, tref, tpt.data());
+    bench::DetourCrowdReference crowd(nav->world().mesh()->detour(), n, setting, 0.35f, 4.0f, 4.0f, pick);
+    for (int i = 0; i < 30; ++i) {
+        crowd.update(float(kDt));
+        crowd.retargetArrived();
     }
-    for (int i = 0; i < 30; ++i) crowd->update(static_cast<float>(kDt), nullptr);
-    std::vector<double> ms;
+    FrameStats stats;
+    int frame = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        crowd->update(static_cast<float>(kDt), nullptr);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const auto t0 = std::chrono::steady_clock::now();
+        measuredCrowdUpdate(crowd);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(ms / 1000.0);
+        stats.ms.push_back(ms);
+        if (frame++ % 10 == 0) stats.moving.push_back(crowd.moving());
+        crowd.retargetArrived();
     }
-    reportFrames(state, ms, n, 0);
-    dtFreeCrowd(crowd);
+    stats.report(state, crowd.agents());
+    state.SetLabel(bench::crowdSettingName(setting));
     throng::shutdown();
 }
-BENCHMARK(BM_DetourCrowdReference)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DetourCrowd, defaults, bench::CrowdSetting::Defaults)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DetourCrowd, low_quality, bench::CrowdSetting::LowQuality)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DetourCrowd, separation_only, bench::CrowdSetting::SeparationOnly)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,9 @@
 // decides whether the object, its transform or one of its components is meant. "$id" (or
 // {"asset": "id"}) names an asset.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +27,11 @@ class SceneLoader {
 public:
     // Adds the data's content to scene. On failure returns false and sets error to one
     // sentence saying what is wrong and where; the objects made so far stay in the scene.
-    static bool build(Scene& scene, const Json& data, std::string& error);
+    // `unusedKeys` receives one line per key that no field took (object, component, key):
+    // an object key that is no object field, or a component key that its deserialize never
+    // asked for (through get() or has()).
+    static bool build(Scene& scene, const Json& data, std::string& error,
+                      std::vector<std::string>* unusedKeys = nullptr);
 
     // ---- field readers for Component::deserialize ----
     // Each leaves `out` unchanged when the key is absent; a value of the wrong type records
@@ -40,14 +46,17 @@ public:
     void get(const Json& j, const char* key, Vec4& out);
     void get(const Json& j, const char* key, Color& out);
 
+    // Whether j holds key; counts the key as taken. For fields a component reads by hand.
+    bool has(const Json& j, const char* key);
+
     template <class T>
     void get(const Json& j, const char* key, Ref<T>& out) {
-        if (!j.contains(key) || j[key].is_null()) return;
+        if (!has(j, key) || j[key].is_null()) return;
         out = resolve<T>(j[key], key);
     }
     template <class T>
     void get(const Json& j, const char* key, std::vector<Ref<T>>& out) {
-        if (!j.contains(key)) return;
+        if (!has(j, key)) return;
         if (!j[key].is_array()) {
             fail(std::string("field \"") + key + "\" must be a list");
             return;
@@ -90,6 +99,7 @@ private:
     static constexpr int kMaxObjectDepth = 128;
     GameObject* makeObject(const Json& o, Transform* parent, bool isTemplate, int depth);
     bool readTransform(const Json& o, GameObject& go);
+    void reportUnusedKeys(const Json& root, const std::string& where);
 
     Scene& scene_;
     std::string error_;
@@ -102,6 +112,12 @@ private:
         std::string where;
     };
     std::vector<Pending> pending_;
+    // Keys taken by fields, per JSON object; the component being read and the nested objects
+    // its fields looked into.
+    std::set<std::pair<const Json*, std::string>> consumed_;
+    const Json* component_ = nullptr;
+    std::set<const Json*> visited_;
+    std::vector<std::string> unusedKeys_;
 };
 
 }  // namespace engine::core

@@ -22,6 +22,7 @@ struct NavAgentDimensions {
     float radius = 0.5f;
     float height = 2.0f;
     float maxClimb = 0.4f;
+    friend bool operator==(const NavAgentDimensions&, const NavAgentDimensions&) = default;
 };
 
 // A point on the mesh; polyRef 0 means "no point found".

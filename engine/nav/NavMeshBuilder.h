@@ -18,6 +18,7 @@ struct NavGround {
     Vec3 center{0.0f};
     Vec2 size{100.0f, 100.0f};  // extent along its own x and z [Limit: > 0]
     float yawDegrees = 0.0f;
+    friend bool operator==(const NavGround&, const NavGround&) = default;
 };
 
 // A solid box standing in the way, turned about the vertical axis.
@@ -25,11 +26,13 @@ struct NavBox {
     Vec3 center{0.0f};        // centre of the box (its base is at center.y - size.y / 2)
     Vec3 size{1.0f};          // full extents [Limit: > 0]
     float yawDegrees = 0.0f;  // rotation about +y; 90 turns +z toward +x
+    friend bool operator==(const NavBox&, const NavBox&) = default;
 };
 
 struct NavGeometry {
     std::vector<NavGround> grounds;
     std::vector<NavBox> boxes;
+    friend bool operator==(const NavGeometry&, const NavGeometry&) = default;
 };
 
 struct NavBuildSettings {
@@ -43,6 +46,7 @@ struct NavBuildSettings {
     float maxEdgeLength = 12.0f;    // metres
     float maxEdgeError = 1.3f;      // cells
     int threads = 0;                // worker threads for tiles; 0 uses the machine's cores
+    friend bool operator==(const NavBuildSettings&, const NavBuildSettings&) = default;
 };
 
 class NavMeshBuilder {

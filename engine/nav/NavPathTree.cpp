@@ -21,6 +21,8 @@ bool heapLess(float a, float b) { return a > b; }
 
 void NavPolyIndex::clear() {
     mesh_ = nullptr;
+    portalStart_.clear();
+    portals_.clear();
     tileBase_.clear();
     refs_.clear();
     planes_.clear();
@@ -69,6 +71,119 @@ void NavPolyIndex::build(const dtNavMesh& mesh) {
             planes_.push_back(plane);
         }
     }
+    // Every link's portal, in the form Detour's string pulling uses.
+    portalStart_.assign(refs_.size() + 1, 0);
+    for (uint32_t d = 0; d < refs_.size(); ++d) {
+        portalStart_[d] = uint32_t(portals_.size());
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(refs_[d], &tile, &poly);
+        for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+            const dtLink& link = tile->links[l];
+            const uint32_t to = dense(uint32_t(link.ref));
+            if (to == kNone) continue;
+            const float* v0 = vert(tile, poly->verts[link.edge]);
+            const float* v1 = vert(tile, poly->verts[(link.edge + 1) % poly->vertCount]);
+            Vec3 left(v0[0], v0[1], v0[2]), right(v1[0], v1[1], v1[2]);
+            if (link.side != 0xff && (link.bmin != 0 || link.bmax != 255)) {
+                const Vec3 a = left, b = right;
+                left = a + (b - a) * (float(link.bmin) / 255.0f);
+                right = a + (b - a) * (float(link.bmax) / 255.0f);
+            }
+            portals_.push_back({to, left, right});
+        }
+    }
+    portalStart_[refs_.size()] = uint32_t(portals_.size());
+}
+
+namespace {
+
+// Twice the signed area of the triangle (a, b, c) seen from above, with Detour's sign.
+float triArea2D(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
+}
+
+bool same2D(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz < (1.0f / 16384.0f) * (1.0f / 16384.0f);
+}
+
+float distToSegSq2D(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const float abx = b.x - a.x, abz = b.z - a.z;
+    const float len2 = abx * abx + abz * abz;
+    float t = len2 > 0 ? ((p.x - a.x) * abx + (p.z - a.z) * abz) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float dx = a.x + t * abx - p.x, dz = a.z + t * abz - p.z;
+    return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+int NavPolyIndex::stringPull(const uint32_t* path, int n, const Vec3& start, const Vec3& end, Vec3* corners,
+                             int maxCorners, bool& reachesEnd) const {
+    reachesEnd = false;
+    if (n <= 0 || maxCorners <= 0) return 0;
+    int count = 0;
+    auto emit = [&](const Vec3& c, bool isEnd) {
+        if (count > 0 && same2D(corners[count - 1], c)) {
+            reachesEnd = isEnd;
+            return count >= maxCorners;
+        }
+        if (same2D(c, start) && !isEnd) return false;  // the string starts where the agent stands
+        corners[count++] = c;
+        reachesEnd = isEnd;
+        return count >= maxCorners;
+    };
+    Vec3 apex = start, left = start, right = start;
+    int apexIndex = 0, leftIndex = 0, rightIndex = 0;
+    for (int i = 0; i < n; ++i) {
+        Vec3 l, r;
+        if (i + 1 < n) {
+            const Portal* p = portal(path[i], path[i + 1]);
+            if (!p) {  // not neighbours: the way ends at the last polygon it reached
+                emit(apex, false);
+                return count;
+            }
+            l = p->left;
+            r = p->right;
+            // Starting right on the first portal: move on to the next.
+            if (i == 0 && distToSegSq2D(apex, l, r) < 0.001f * 0.001f) continue;
+        } else {
+            l = r = end;
+        }
+        // Right side.
+        if (triArea2D(apex, right, r) <= 0.0f) {
+            if (same2D(apex, right) || triArea2D(apex, left, r) > 0.0f) {
+                right = r;
+                rightIndex = i;
+            } else {
+                apex = left;
+                apexIndex = leftIndex;
+                if (emit(apex, false)) return count;
+                left = right = apex;
+                leftIndex = rightIndex = apexIndex;
+                i = apexIndex;
+                continue;
+            }
+        }
+        // Left side.
+        if (triArea2D(apex, left, l) >= 0.0f) {
+            if (same2D(apex, left) || triArea2D(apex, right, l) < 0.0f) {
+                left = l;
+                leftIndex = i;
+            } else {
+                apex = right;
+                apexIndex = rightIndex;
+                if (emit(apex, false)) return count;
+                left = right = apex;
+                leftIndex = rightIndex = apexIndex;
+                i = apexIndex;
+                continue;
+            }
+        }
+    }
+    emit(end, true);
+    return count;
 }
 
 uint32_t NavPolyIndex::dense(uint32_t ref) const {

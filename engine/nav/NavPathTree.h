@@ -46,12 +46,30 @@ public:
     // Midpoint of the shared edge through which `from` reaches its neighbour `to`.
     bool portalMid(uint32_t from, uint32_t to, Vec3& mid) const;
 
+    // The straightened way through polygons path[0..n) (dense indices, each the neighbour of
+    // the one before) from start to end, as Detour's string pulling finds it, over portals
+    // kept here: writes up to maxCorners corners after start; `reachesEnd` says whether the
+    // last one written is `end` itself.
+    int stringPull(const uint32_t* path, int n, const Vec3& start, const Vec3& end, Vec3* corners, int maxCorners,
+                   bool& reachesEnd) const;
+
 private:
     struct Plane {
         float a = 0, b = 0, c = 0;
         bool planar = false;
     };
+    struct Portal {
+        uint32_t to;
+        Vec3 left, right;  // seen from the polygon the portal leaves
+    };
+    const Portal* portal(uint32_t from, uint32_t to) const {
+        for (uint32_t k = portalStart_[from], e = portalStart_[from + 1]; k < e; ++k)
+            if (portals_[k].to == to) return &portals_[k];
+        return nullptr;
+    }
     const dtNavMesh* mesh_ = nullptr;
+    std::vector<uint32_t> portalStart_;  // portals of polygon p: [portalStart_[p], portalStart_[p + 1])
+    std::vector<Portal> portals_;
     std::vector<uint32_t> tileBase_;  // first dense index of each tile slot
     std::vector<uint32_t> refs_;
     std::vector<Plane> planes_;

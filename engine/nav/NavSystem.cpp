@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavMeshObstacle.h"
@@ -42,7 +43,7 @@ void NavSystem::onSceneLoaded() { buildNavMesh(); }
 
 void NavSystem::onSceneUnloading() {
     world_.setMesh(nullptr);
-    mesh_.reset();
+    mesh_.reset();  // the cache keeps the last built mesh for a scene with the same geometry
     for (size_t k = targets_.size(); k-- > 0;) {
         core::Transform* t = targets_[k].transform.get();
         if (t && t->gameObject().isPersistent()) continue;
@@ -92,7 +93,7 @@ void NavSystem::syncTargets() {
 bool NavSystem::buildNavMesh() {
     core::Scene& scene = core::activeScene();
     const std::vector<NavMeshSurface*> surfaces = scene.findObjectsOfType<NavMeshSurface>();
-    std::unique_ptr<NavMesh> mesh;
+    std::shared_ptr<NavMesh> mesh;
     if (surfaces.empty()) {
         Debug::log("NavSystem: scene \"" + scene.name() +
                    "\" has no NavMeshSurface; navigation agents stay off the mesh");
@@ -109,7 +110,12 @@ bool NavSystem::buildNavMesh() {
                                   surfaces.front()->gameObject().name() + "\"");
         }
         for (const NavMeshObstacle* o : scene.findObjectsOfType<NavMeshObstacle>()) geometry.boxes.push_back(o->box());
-        mesh = NavMeshBuilder::build(geometry, settings);
+        if (cache_.mesh && cache_.geometry == geometry && cache_.settings == settings) {
+            mesh = cache_.mesh;  // the same streets and buildings as the last build (a restart reloads the scene)
+        } else {
+            mesh = std::shared_ptr<NavMesh>(NavMeshBuilder::build(geometry, settings));
+            cache_ = {geometry, settings, mesh};
+        }
     }
     world_.setMesh(mesh.get());
     mesh_ = std::move(mesh);
@@ -169,13 +175,20 @@ void NavSystem::onNavigation(float dt) {
     syncTargets();
     for (NavMeshAgent* a : agents_) follow(*a);
     world_.update(dt);
-    for (NavMeshAgent* a : agents_) {
-        if (!world_.isOnNavMesh(a->handle_)) continue;
-        core::Transform& t = a->transform();
-        t.setPosition(world_.position(a->handle_));
-        if (a->params_.updateRotation) t.setRotation(world_.rotation(a->handle_));
-        readBack(*a, t);
-    }
+    // Each agent writes only its own transform, so the agents split across workers.
+    core::Parallel::forRange(uint32_t(agents_.size()), 512, [this](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            NavMeshAgent* a = agents_[k];
+            if (!world_.isOnNavMesh(a->handle_)) continue;
+            core::Transform& t = a->transform();
+            t.setPosition(world_.position(a->handle_));
+            if (a->params_.updateRotation) {
+                const Quat q = world_.rotation(a->handle_);
+                if (t.rotation() != q) t.setRotation(q);  // most walk straight on
+            }
+            readBack(*a, t);
+        }
+    });
 }
 
 }  // namespace engine::nav

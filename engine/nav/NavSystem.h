@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
 
 namespace engine::nav {
@@ -36,6 +37,8 @@ public:
 
     // Builds the mesh from the active NavMeshSurface and NavMeshObstacle components of the
     // scene; false (agents then stay off the mesh) when there is no surface or the build fails.
+    // Geometry and settings equal to the last build's reuse that mesh: reloading a scene
+    // does not build it again.
     bool buildNavMesh();
 
     // Destinations many agents share. An agent sent to the position of a path target gets
@@ -78,7 +81,12 @@ private:
 
     uint64_t id_;
     NavWorld world_;
-    std::unique_ptr<NavMesh> mesh_;
+    std::shared_ptr<NavMesh> mesh_;
+    struct MeshCache {
+        NavGeometry geometry;
+        NavBuildSettings settings;
+        std::shared_ptr<NavMesh> mesh;
+    } cache_;
     std::vector<NavMeshAgent*> agents_;
     std::vector<PathTarget> targets_;
 };

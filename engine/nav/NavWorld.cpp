@@ -22,10 +22,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 8;  // power of two
+constexpr uint32_t kCornerRefreshFrames = 16;  // power of two
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
-constexpr int kLookAhead = 24;
+constexpr int kLookAhead = 16;
 // A target off the mesh looks this many times further than the snapping box.
 constexpr float kWideSnap[] = {1.0f, 4.0f, 16.0f};
 // Agents per chunk of the parallel passes.
@@ -34,6 +34,19 @@ constexpr uint32_t kGrain = 256;
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float nonNegative(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
+
+// atan2(y, x) within 0.0015 rad (a facing, not a measurement), a few times cheaper than libm's.
+float fastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay);
+    if (hi == 0.0f) return 0.0f;
+    const float a = std::min(ax, ay) / hi;
+    const float s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax) r = 1.57079637f - r;
+    if (x < 0.0f) r = kPi - r;
+    return y < 0.0f ? -r : r;
+}
 
 // Angle wrapped into [-pi, pi] for angles already within a few turns of it.
 float wrapAngle(float a) {
@@ -273,6 +286,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    askedAt_.push_back(0);
     denseSlot_.push_back(slot);
     slotDense_[slot] = i;
     snap(i, position);
@@ -306,6 +320,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     moveLast(corner_);
     moveLast(cornerTail_);
     moveLast(cornerPoly_);
+    moveLast(askedAt_);
     moveLast(denseSlot_);
     if (i != last) slotDense_[denseSlot_[i]] = i;
     // Its queued entry or running search is dropped by the generation when it comes up.
@@ -324,6 +339,7 @@ bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
     }
     dest_[i] = destination;
     flags_[i] |= kPending;
+    askedAt_[i] = updates_;
     const NavTargetId target = targetAt(destination);
     if (target != kNoNavTarget) {
         treeTarget_[i] = target;
@@ -441,7 +457,7 @@ bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, i
     count = 0;
     uint32_t p = from;
     while (count < max && p < polys_.size() && tree.settled(p)) {
-        out[count++] = polys_.ref(p);
+        out[count++] = p;
         const uint32_t next = tree.parent(p);
         if (next == NavPathTree::kRoot) return true;
         p = next;
@@ -466,6 +482,7 @@ float NavWorld::remainingDistance(NavAgentHandle h) const {
         walkTree(tree, poly_[i], walkBuffer_.data(), int(walkBuffer_.size()), count);  // the whole way
         end = goal_[i];
         if (count == 0) return glm::length(goal_[i] - pos_[i]);
+        for (int k = 0; k < count; ++k) walkBuffer_[size_t(k)] = polys_.ref(walkBuffer_[size_t(k)]);
         query_->findStraightPath(&pos_[i].x, &end.x, walkBuffer_.data(), count, corners, cflags, refs, &n, kMaxCorners);
     } else if (corridorSlot_[i] != kNone) {
         n = corridor(i).findCorners(corners, cflags, refs, kMaxCorners, query_, filter_.get());
@@ -547,7 +564,14 @@ bool NavWorld::startSearch(uint32_t slot) {
     return true;
 }
 
+void NavWorld::answered(uint32_t i) {
+    ++stats_.requestsServed;
+    // Answered in the update of the frame it was asked in (1) or the next (2), or later.
+    if (updates_ - askedAt_[i] > 2) ++stats_.requestsLate;
+}
+
 void NavWorld::failPath(uint32_t i) {
+    if (flags_[i] & kPending) answered(i);
     flags_[i] &= uint16_t(~(kHasPath | kPending | kArrived | kTreeRequest));
     flags_[i] |= kStale;
     releasePath(i);
@@ -597,6 +621,7 @@ void NavWorld::finishSearch(unsigned int status) {
     c.reset(current, &pos_[i].x);
     c.setCorridor(&target.x, path, n);
     cornerPoly_[i] = kNone;
+    answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived));
     ++stats_.searchesCompleted;
@@ -683,6 +708,7 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
     // A fixed target's way ends where its tree does; a moving one's where it was asked for.
     goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
     cornerPoly_[i] = kNone;
+    answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
     ++stats_.treePaths;
@@ -738,6 +764,7 @@ void NavWorld::growTrees(int& budget) {
 
 void NavWorld::update(float dt) {
     stats_ = {};
+    ++updates_;
     if (!mesh_) return;
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
@@ -910,56 +937,40 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
         if (cornerPoly_[i] != here || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
-            float corners[3 * 3];
-            unsigned char cornerFlags[3];
-            dtPolyRef cornerRefs[3];
+            Vec3 found[2];
             int nc = 0;
-            bool whole = true;  // the corners reach the way's real end
+            bool reachesEnd = false;
             bool known = true;
             if (tree_[i] != kNone) {
                 const NavPathTree& tree = trees_[tree_[i]]->tree;
                 uint32_t way[kLookAhead];
                 int count = 0;
-                whole = walkTree(tree, here, way, kLookAhead, count);
+                const bool whole = walkTree(tree, here, way, kLookAhead, count);
                 if (count == 0) {
                     known = false;  // its tree has not reached this polygon yet
                     f |= kLost;
                 } else {
                     Vec3 end = goal_[i];
-                    if (!whole) {
-                        const uint32_t last = polys_.dense(uint32_t(way[count - 1]));
-                        polys_.portalMid(last, tree.parent(last), end);
-                    }
-                    w.query->findStraightPath(&p.x, &end.x, way, count, corners, cornerFlags, cornerRefs, &nc, 3);
-                    // The string starts where the agent stands; its corners come after.
-                    int skip = 0;
-                    while (skip < nc) {
-                        const float ox = corners[skip * 3] - p.x, oz = corners[skip * 3 + 2] - p.z;
-                        if (ox * ox + oz * oz > 1e-4f) break;
-                        ++skip;
-                    }
-                    if (skip > 0) {
-                        nc -= skip;
-                        std::memmove(corners, corners + skip * 3, sizeof(float) * 3 * size_t(nc));
-                        std::memmove(cornerFlags, cornerFlags + skip, size_t(nc));
-                    }
+                    if (!whole) polys_.portalMid(way[count - 1], tree.parent(way[count - 1]), end);
+                    nc = polys_.stringPull(way, count, p, end, found, 2, reachesEnd);
+                    reachesEnd = reachesEnd && whole;
                 }
             } else {
+                float corners[2 * 3];
+                unsigned char cornerFlags[2];
+                dtPolyRef cornerRefs[2];
                 nc = corridor(i).findCorners(corners, cornerFlags, cornerRefs, 2, w.query, filter_.get());
+                for (int k = 0; k < nc; ++k) found[k] = Vec3(corners[k * 3], corners[k * 3 + 1], corners[k * 3 + 2]);
+                reachesEnd = nc > 0 && (cornerFlags[nc - 1] & DT_STRAIGHTPATH_END);
             }
             if (!known) {
                 // Keep heading for the last corner until the tree catches up.
             } else if (nc == 0) {
                 f |= kArrived;
             } else {
-                corner = Vec3(corners[0], corners[1], corners[2]);
+                corner = found[0];
                 float tail = -1.0f;
-                if (whole) {
-                    if (cornerFlags[0] & DT_STRAIGHTPATH_END)
-                        tail = 0.0f;
-                    else if (nc == 2 && (cornerFlags[1] & DT_STRAIGHTPATH_END))
-                        tail = std::hypot(corners[3] - corners[0], corners[5] - corners[2]);
-                }
+                if (reachesEnd) tail = nc == 1 ? 0.0f : std::hypot(found[1].x - found[0].x, found[1].z - found[0].z);
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
@@ -1008,7 +1019,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
     if (f & kUpdateRotation) {
         const float vh2 = v.x * v.x + v.z * v.z;
         if (vh2 > 0.01f) {
-            const float diff = wrapAngle(std::atan2(v.x, v.z) - yaw_[i]);
+            const float diff = wrapAngle(fastAtan2(v.x, v.z) - yaw_[i]);
             const float step = angular_[i] * core::kDeg2Rad * dt;
             yaw_[i] = wrapAngle(yaw_[i] + std::clamp(diff, -step, step));
         }

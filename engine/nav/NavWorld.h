@@ -58,6 +58,8 @@ struct NavFrameStats {
     int searchesCompleted = 0;   // results written into corridors (found, partial or failed)
     int treePaths = 0;           // requests answered from a path target's tree
     int treePolygons = 0;        // polygons the trees settled
+    int requestsServed = 0;      // requests that got their answer (a way or a stale path)
+    int requestsLate = 0;        // of these, answered more than two updates after the asking
 };
 
 // Names a path target; see NavWorld::addTarget.
@@ -195,6 +197,7 @@ private:
     bool startSearch(uint32_t slot);
     void finishSearch(unsigned int status);  // right after the search ended; its agent still waits
     void failPath(uint32_t dense);
+    void answered(uint32_t dense);  // counts a request's answer in the frame's stats
     void servePathRequests();
     void serveTreeRequests(int& budget);
     bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
@@ -205,7 +208,7 @@ private:
     // Nearest polygon (dense) within the snapping box, widened a few times for targets.
     uint32_t nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const;
     NavTargetId targetAt(const Vec3& position) const;
-    // Polygons from `from` toward its tree's root, at most `max`; true when the root is among them.
+    // Polygons (dense) from `from` toward its tree's root, at most `max`; true when the root is among them.
     bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
     void steerAgent(uint32_t i, float dt, Worker& w);
@@ -234,6 +237,8 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
+    std::vector<uint32_t> askedAt_;  // update count when its latest request came
+    uint32_t updates_ = 0;
     uint32_t frame_ = 0;  // staggers the periodic corner refresh across agents
     std::vector<uint32_t> denseSlot_;
     // Per-frame scratch of the steering pass.

@@ -15,7 +15,7 @@ void PhysicsSettings::awake() {
 
 void PhysicsSettings::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
     loader.get(data, "queriesHitTriggers", queriesHitTriggers);
-    if (!data.contains("ignoreLayerCollisions")) return;
+    if (!loader.has(data, "ignoreLayerCollisions")) return;
     const auto& list = data["ignoreLayerCollisions"];
     if (!list.is_array()) {
         loader.fail("field \"ignoreLayerCollisions\" must be a list of [layer, layer] pairs");

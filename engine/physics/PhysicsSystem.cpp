@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Log.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
@@ -188,24 +189,40 @@ void PhysicsSystem::remove(Collider& c) {
     c.systemId_ = 0;
 }
 
-void PhysicsSystem::sync(Collider& c) {
-    Collider::Pushed& p = c.pushed_;
+PhysicsSystem::Posing PhysicsSystem::prepare(const Collider& c) const {
+    Posing out;
+    const Collider::Pushed& p = c.pushed_;
     const int layer = c.gameObject().layer();
     const Transform& t = c.transform();
     const bool posed = p.fromRoot && !t.parent() && p.stamp == t.changeStamp() && p.center == c.center_ &&
                        p.size == c.size_ && p.shapeRadius == c.radius_ && p.shapeHeight == c.height_;
-    if (posed && layer == p.layer) return;  // nothing to push, whoever holds the body
-    if (!owns(c)) return;
-    if (layer != p.layer) {
-        world_.setLayer(c.body_, layer);
-        p.layer = layer;
-    }
-    if (posed) return;
-    const Geometry g = geometryOf(c);
+    if (posed && layer == p.layer) return out;  // nothing to push, whoever holds the body
+    if (!owns(c)) return out;
+    out.layer = layer;
+    out.changed = true;
+    if (posed) return out;
+    out.posed = true;
+    out.g = geometryOf(c);
+    out.stamp = t.changeStamp();
     // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
-    p.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) && !std::isnan(g.baseY) &&
-                 !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) && !std::isnan(g.sizeZ);
-    p.stamp = t.changeStamp();
+    const Geometry& g = out.g;
+    out.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) &&
+                   !std::isnan(g.baseY) && !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) &&
+                   !std::isnan(g.sizeZ);
+    return out;
+}
+
+void PhysicsSystem::apply(Collider& c, const Posing& w) {
+    if (!w.changed) return;
+    Collider::Pushed& p = c.pushed_;
+    if (w.layer != p.layer) {
+        world_.setLayer(c.body_, w.layer);
+        p.layer = w.layer;
+    }
+    if (!w.posed) return;
+    const Geometry& g = w.g;
+    p.fromRoot = w.fromRoot;
+    p.stamp = w.stamp;
     p.center = c.center_;
     p.size = c.size_;
     p.shapeRadius = c.radius_;
@@ -233,6 +250,8 @@ void PhysicsSystem::sync(Collider& c) {
     }
 }
 
+void PhysicsSystem::sync(Collider& c) { apply(c, prepare(c)); }
+
 void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leaving) {
     std::vector<Collider*> affected;
     object.getComponentsInChildren(affected);
@@ -246,14 +265,28 @@ void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leavin
 
 void PhysicsSystem::onFixedStep(float dt) {
     // A changed trigger flag means a new body; the rest is posed in place.
+    // What changed is worked out for every collider across the workers (reads only); the
+    // world is then told in collider order.
     remake_.clear();
-    for (Collider* c : colliders_) {
-        const bool trigger = c->isTrigger() && c->shape() != Collider::Shape::Controller;
-        if (trigger != c->pushed_.trigger) {
-            remake_.push_back(c);
-            continue;
+    const uint32_t n = uint32_t(colliders_.size());
+    posing_.resize(n);
+    engine::core::Parallel::forRange(n, 512, [this](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            const Collider* c = colliders_[k];
+            Posing& w = posing_[k];
+            w = Posing{};
+            w.remake = (c->isTrigger() && c->shape() != Collider::Shape::Controller) != c->pushed_.trigger;
+            // A child's world pose fills its parents' cached matrices: left to the serial pass.
+            w.serial = c->transform().parent() != nullptr;
+            if (!w.remake && !w.serial) w = prepare(*c);
         }
-        sync(*c);
+    });
+    for (uint32_t k = 0; k < n; ++k) {
+        Collider* c = colliders_[k];
+        if (posing_[k].remake)
+            remake_.push_back(c);
+        else
+            apply(*c, posing_[k].serial ? prepare(*c) : posing_[k]);
     }
     for (Collider* c : remake_) {
         remove(*c);

@@ -62,7 +62,16 @@ private:
     struct Geometry {
         float x, z, yaw, baseY, height, radius, sizeX, sizeZ;
     };
+    // A collider's new pose, layer and shape, worked out without touching the world.
+    struct Posing {
+        Geometry g{};
+        int layer = 0;
+        uint32_t stamp = 0;
+        bool changed = false, posed = false, fromRoot = false, remake = false, serial = false;
+    };
     static Geometry geometryOf(const Collider& c);
+    Posing prepare(const Collider& c) const;
+    void apply(Collider& c, const Posing& posing);
     static Rigidbody* rigidbodyOf(const Collider& c, const Rigidbody* leaving);
     static BodyMotion motionOf(const Collider& c, const Rigidbody* leaving);
     static uint64_t ownerOf(const Collider& c, const Rigidbody* leaving);
@@ -75,6 +84,7 @@ private:
     std::vector<Collider*> colliders_;   // in the world, for the per-step pose pass
     std::vector<Collider*> byBody_;      // by body handle index
     std::vector<Collider*> remake_;      // scratch: bodies to re-create after the pose pass
+    std::vector<Posing> posing_;         // scratch of the pose pass, by collider
     std::vector<engine::core::Ref<engine::core::Behaviour>> receivers_;  // scratch of deliver
 };
 

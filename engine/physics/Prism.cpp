@@ -177,6 +177,13 @@ bool Prism::sweepCircle(const Vec2& p, float radius, const Vec2& disp, float& t,
         const Vec2 corner(q.x > 0 ? hx : -hx, q.y > 0 ? hz : -hz);
         if (!rayCircle(lp - corner, ld, radius, t) || t > 1) return false;
         normal = dirToWorld((lp + ld * t - corner) / radius);
+    } else if (tNear < 0) {
+        // Already on the grown box's face (the test above saw it a rounding error outside):
+        // which slab was entered last says nothing here, the face it touches does.
+        Vec2 outward;
+        signedDistance(p, outward);
+        t = 0;
+        normal = outward;
     } else {
         if (axis < 0) return false;
         t = te;

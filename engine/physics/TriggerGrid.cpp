@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Parallel.h"
+
 namespace engine::physics {
 
 void TriggerGrid::forget(uint32_t slot) {
@@ -17,7 +19,8 @@ void TriggerGrid::clear() {
     cur_.clear();
 }
 
-void TriggerGrid::testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members) {
+void TriggerGrid::testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members,
+                          std::vector<Pair>& out) const {
     const float ax = bx_[a], az = bz_[a], ar = br_[a];
     const Member& ma = members[bMember_[a]];
     const uint32_t row = bRow_[a];
@@ -28,7 +31,7 @@ void TriggerGrid::testRun(uint32_t a, uint32_t begin, uint32_t end, const std::v
         if (!(ma.dynamic || mb.dynamic)) continue;
         if (ma.owner != 0 && ma.owner == mb.owner) continue;
         if (((row >> mb.layer) & 1u) == 0) continue;
-        cur_.push_back(ma.slot < mb.slot ? Pair{ma.slot, mb.slot} : Pair{mb.slot, ma.slot});
+        out.push_back(ma.slot < mb.slot ? Pair{ma.slot, mb.slot} : Pair{mb.slot, ma.slot});
     }
 }
 
@@ -131,26 +134,41 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     // Half stencil over the occupied cells: each unordered pair of cells is visited once.
     // Row-major cells make the stencil two runs of members: the rest of this cell with the cell
     // to its right, and the up to three cells of the next row. A run none of whose layers meet
-    // the member's is skipped.
-    for (uint32_t begin = 0, end = 0; begin < gridCount; begin = end) {
-        const uint32_t c = bCell_[begin];
-        const uint32_t cx = c % nx, cz = c / nx;
-        end = cellStart_[c + 1];
-        const bool right = cx + 1 < nx;
-        const uint32_t end1 = cellStart_[right ? c + 2 : c + 1];
-        const uint32_t layers1 = cellLayers_[c] | (right ? cellLayers_[c + 1] : 0u);
-        uint32_t begin2 = 0, end2 = 0, layers2 = 0;
-        if (cz + 1 < nz) {
-            const uint32_t first = c + nx - (cx > 0 ? 1 : 0), last = c + nx + (right ? 1 : 0);
-            begin2 = cellStart_[first];
-            end2 = cellStart_[last + 1];
-            for (uint32_t o = first; o <= last; ++o) layers2 |= cellLayers_[o];
+    // the member's is skipped. Runs of whole cells are searched across the workers, each into
+    // its own list; the pairs are grouped and sorted afterwards, so their order does not matter.
+    const uint32_t chunks = std::max<uint32_t>(1, std::min<uint32_t>(64, uint32_t(gridCount / 1024)));
+    if (chunkPairs_.size() < chunks) chunkPairs_.resize(chunks);
+    engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t chunk = cb; chunk < ce; ++chunk) {
+            std::vector<Pair>& out = chunkPairs_[chunk];
+            out.clear();
+            // The chunk covers the cells whose first member falls in its share of the members.
+            uint32_t from = uint32_t(uint64_t(gridCount) * chunk / chunks);
+            const uint32_t to = uint32_t(uint64_t(gridCount) * (chunk + 1) / chunks);
+            if (from > 0) from = cellStart_[bCell_[from - 1] + 1];  // the cell in progress belongs to the chunk before
+            for (uint32_t begin = from, end = 0; begin < to; begin = end) {
+                const uint32_t c = bCell_[begin];
+                const uint32_t cx = c % nx, cz = c / nx;
+                end = cellStart_[c + 1];
+                const bool right = cx + 1 < nx;
+                const uint32_t end1 = cellStart_[right ? c + 2 : c + 1];
+                const uint32_t layers1 = cellLayers_[c] | (right ? cellLayers_[c + 1] : 0u);
+                uint32_t begin2 = 0, end2 = 0, layers2 = 0;
+                if (cz + 1 < nz) {
+                    const uint32_t first = c + nx - (cx > 0 ? 1 : 0), last = c + nx + (right ? 1 : 0);
+                    begin2 = cellStart_[first];
+                    end2 = cellStart_[last + 1];
+                    for (uint32_t o = first; o <= last; ++o) layers2 |= cellLayers_[o];
+                }
+                for (uint32_t a = begin; a < end; ++a) {
+                    if (bRow_[a] & layers1) testRun(a, a + 1, end1, members, out);
+                    if (bRow_[a] & layers2) testRun(a, begin2, end2, members, out);
+                }
+            }
         }
-        for (uint32_t a = begin; a < end; ++a) {
-            if (bRow_[a] & layers1) testRun(a, a + 1, end1, members);
-            if (bRow_[a] & layers2) testRun(a, begin2, end2, members);
-        }
-    }
+    });
+    for (uint32_t chunk = 0; chunk < chunks; ++chunk)
+        cur_.insert(cur_.end(), chunkPairs_[chunk].begin(), chunkPairs_[chunk].end());
 
     // Large circles against the grid members whose centres can reach them.
     for (uint32_t bigIndex : large_) {

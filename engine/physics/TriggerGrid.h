@@ -44,7 +44,8 @@ public:
 private:
     void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix);
     // Appends the pairs of grid member `a` with the grid members in [begin, end) that it meets.
-    void testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members);
+    void testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members,
+                 std::vector<Pair>& out) const;
 
     float cellSize_ = 0;
     // Previous pairs grouped by low slot: prevHi_[prevStart_[s] .. prevStart_[s + 1]) ascending.
@@ -53,6 +54,7 @@ private:
     std::vector<uint8_t> forgotten_;
     // Scratch, kept between updates so a step does not allocate.
     std::vector<Pair> cur_;
+    std::vector<std::vector<Pair>> chunkPairs_;  // per chunk of the parallel pair search
     std::vector<uint32_t> curStart_;
     std::vector<uint32_t> curHi_;
     std::vector<uint32_t> cellOf_;

@@ -153,7 +153,7 @@ float Animator::blend() const {
 }
 
 void Animator::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
-    if (data.contains("clips")) {
+    if (loader.has(data, "clips")) {
         const auto& list = data["clips"];
         if (!list.is_array()) return loader.fail("field \"clips\" must be a list of clip names or {\"name\", \"length\", \"loop\"}");
         std::vector<AnimatorClip> clips;

@@ -76,7 +76,7 @@ void Renderer::deserialize(const engine::core::Json& data, engine::core::SceneLo
     Ref<Material> m;
     loader.get(data, "material", m);
     if (m) setSharedMaterial(m);
-    if (data.contains("bounds")) {
+    if (loader.has(data, "bounds")) {
         const auto& b = data["bounds"];
         if (!b.is_object()) {
             loader.fail("field \"bounds\" must be {\"center\": [x, y, z], \"size\": [x, y, z]}");

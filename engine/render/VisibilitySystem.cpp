@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Parallel.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RendererRegistry.h"
 
@@ -40,37 +41,52 @@ void VisibilitySystem::onVisibility() {
     const size_t n = table.size();
     const Frustum* frustums = frustums_.data();
     const size_t cameraCount = frustums_.size();
+    // One renderer's box and test; only its own row is written.
+    auto cull = [&](size_t i) -> uint8_t {
+        RendererRow& row = rows[i];
+        if (!row.live) return 0;
+        const engine::core::Transform& t = owners[i]->transform();
+        const Vec3& e = row.localExtents;
+        Vec3 c, we;
+        if (!t.parent() && finiteLocal(t)) {
+            // A root's matrix is translation * rotation * scale: its columns are the rotation's
+            // scaled, so the bounds come from them directly, with the products and sums of the
+            // full matrix path in the same order (the same values; a zero may differ in sign).
+            const glm::mat3 r = glm::mat3_cast(t.localRotation());
+            const Vec3& s = t.localScale();
+            const Vec3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
+            const Vec3& lc = row.localCenter;
+            c = (c0 * lc.x + c1 * lc.y) + (c2 * lc.z + t.localPosition());
+            we = Vec3(std::fabs(c0.x) * e.x + std::fabs(c1.x) * e.y + std::fabs(c2.x) * e.z,
+                      std::fabs(c0.y) * e.x + std::fabs(c1.y) * e.y + std::fabs(c2.y) * e.z,
+                      std::fabs(c0.z) * e.x + std::fabs(c1.z) * e.y + std::fabs(c2.z) * e.z);
+        } else {
+            const Mat4 m = t.localToWorld();
+            c = Vec3(m * Vec4(row.localCenter, 1.0f));
+            we = Vec3(std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z,
+                      std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z,
+                      std::fabs(m[0][2]) * e.x + std::fabs(m[1][2]) * e.y + std::fabs(m[2][2]) * e.z);
+        }
+        row.worldCenter = c;
+        row.worldExtents = we;
+        bool seen = false;
+        for (size_t k = 0; k < cameraCount && !seen; ++k) seen = frustums[k].intersects(c, we);
+        return seen ? 1 : 0;
+    };
+    // Roots across the workers; a child's world matrix fills its parents' cached matrices, so
+    // children wait for the serial pass, which also collects the changes in renderer order.
+    constexpr uint8_t kLater = 2;
+    seen_.resize(n);
+    engine::core::Parallel::forRange(uint32_t(n), 1024, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) {
+            const bool child = rows[i].live && owners[i]->transform().parent();
+            seen_[i] = child ? kLater : cull(i);
+        }
+    });
     for (size_t i = 0; i < n; ++i) {
         RendererRow& row = rows[i];
-        bool seen = false;
-        if (row.live) {
-            ++testedCount_;
-            const engine::core::Transform& t = owners[i]->transform();
-            const Vec3& e = row.localExtents;
-            Vec3 c, we;
-            if (!t.parent() && finiteLocal(t)) {
-                // A root's matrix is translation * rotation * scale: its columns are the rotation's
-                // scaled, so the bounds come from them directly, with the products and sums of the
-                // full matrix path in the same order (the same values; a zero may differ in sign).
-                const glm::mat3 r = glm::mat3_cast(t.localRotation());
-                const Vec3& s = t.localScale();
-                const Vec3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
-                const Vec3& lc = row.localCenter;
-                c = (c0 * lc.x + c1 * lc.y) + (c2 * lc.z + t.localPosition());
-                we = Vec3(std::fabs(c0.x) * e.x + std::fabs(c1.x) * e.y + std::fabs(c2.x) * e.z,
-                          std::fabs(c0.y) * e.x + std::fabs(c1.y) * e.y + std::fabs(c2.y) * e.z,
-                          std::fabs(c0.z) * e.x + std::fabs(c1.z) * e.y + std::fabs(c2.z) * e.z);
-            } else {
-                const Mat4 m = t.localToWorld();
-                c = Vec3(m * Vec4(row.localCenter, 1.0f));
-                we = Vec3(std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z,
-                          std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z,
-                          std::fabs(m[0][2]) * e.x + std::fabs(m[1][2]) * e.y + std::fabs(m[2][2]) * e.z);
-            }
-            row.worldCenter = c;
-            row.worldExtents = we;
-            for (size_t k = 0; k < cameraCount && !seen; ++k) seen = frustums[k].intersects(c, we);
-        }
+        if (row.live) ++testedCount_;
+        const bool seen = (seen_[i] == kLater ? cull(i) : seen_[i]) != 0;
         if (seen) ++visibleCount_;
         if (static_cast<bool>(row.visible) != seen) {
             row.visible = seen ? 1 : 0;

@@ -7,6 +7,7 @@
 // is deactivated, while visible reports becoming invisible at the next pass.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -35,6 +36,7 @@ private:
 
     std::vector<Frustum> frustums_;
     std::vector<Change> changes_;
+    std::vector<uint8_t> seen_;  // scratch of the pass, by renderer row
     std::vector<engine::core::Ref<engine::core::Behaviour>> receivers_;
     size_t visibleCount_ = 0;
     size_t testedCount_ = 0;

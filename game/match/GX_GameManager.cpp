@@ -265,7 +265,7 @@ void GX_GameManager::deserialize(const engine::core::Json& j, engine::core::Scen
     l.get(j, "followerMaterial", followerMaterial);
     l.get(j, "camScript", camScript);
     l.get(j, "fillMaterial", fillMaterial);
-    if (j.contains("data")) {
+    if (l.has(j, "data")) {
         if (!j["data"].is_array()) {
             l.fail("field \"data\" must be a list of group records");
             return;

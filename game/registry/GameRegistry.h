@@ -3,6 +3,7 @@
 // bot and the game's part of the run summary.
 
 #include <memory>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
@@ -19,7 +20,8 @@ public:
     virtual bool finished() const = 0;  // the match is over
 };
 // The bot restarts from the end screen until `matches` matches have ended (at least 1).
-std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches = 2);
+// `profile` is "decent" (the default) or "casual"; see BotBrain.h. Anything else is decent.
+std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches = 2, const std::string& profile = "decent");
 
 void fillSummary(engine::core::Json& summary);
 

@@ -1,11 +1,12 @@
 #pragma once
 // The autoplay bot plays as a person would, through the screen: it taps the menu's play
-// button, steers the player's leader with a finger held on the drag pad (toward the nearest
-// pedestrian in sight that it can take, away from bigger groups close by), and after the end
+// button, steers the player's leader with a finger held on the drag pad toward the heading its
+// BotBrain wants (a decent or a casual player), and after the end
 // screen taps restart until the wanted number of matches has ended (two by default, so a run
 // shows a reload and a second match).
 
 #include "engine/core/Math.h"
+#include "game/registry/BotBrain.h"
 #include "game/registry/GameRegistry.h"
 
 namespace engine::ui {
@@ -16,18 +17,19 @@ namespace game {
 
 class MatchBot final : public AutoplayBot {
 public:
-    explicit MatchBot(int matches = 2) : matchesWanted_(matches < 1 ? 1 : matches) {}
+    explicit MatchBot(int matches = 2, BotProfile profile = BotProfile::Decent)
+        : brain_(profile), matchesWanted_(matches < 1 ? 1 : matches) {}
     void beforeFrame(double simulatedSeconds) override;
     bool finished() const override { return finished_; }
 
 private:
     enum class Phase { Menu, Playing, EndScreen, Done };
     void steer(double t);
-    engine::core::Vec3 chooseDirection();
     bool tap(engine::ui::Button* button);
     void liftFinger();
     bool findPadPoint();
 
+    BotBrain brain_;
     Phase phase_ = Phase::Menu;
     bool finished_ = false;
     int matchesWanted_ = 2;
@@ -43,9 +45,6 @@ private:
     bool dragStarted_ = false;
     engine::core::Vec2 padPoint_{0, 0};
     engine::core::Vec2 dragOrigin_{0, 0};
-    engine::core::Vec3 lastPosition_{0, 0, 0};
-    int stuckSteps_ = 0;
-    unsigned rng_ = 0;
 };
 
 }  // namespace game

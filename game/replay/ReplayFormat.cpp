@@ -1,6 +1,7 @@
 #include "game/replay/ReplayFormat.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +82,7 @@ class Reader {
 public:
     explicit Reader(std::string_view b) : b_(b) {}
     bool atEnd() const { return pos_ >= b_.size(); }
+    size_t remaining() const { return b_.size() - pos_; }
     size_t offset() const { return pos_; }
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
@@ -221,6 +223,7 @@ bool readCheckpoint(Reader& r, ReplayCheckpoint& c) {
     }
     if (!r.count(n, 0, ReplayLimits::kMaxFollowers, "follower count")) return false;
     // Two bytes a follower must still be in the file before anything is allocated.
+    if (r.remaining() < 2 * n) return r.truncated();
     d.followers.clear();
     d.followers.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i) {
@@ -335,6 +338,19 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     if (!r.text(out.scene, ReplayLimits::kMaxTextBytes, "scene name length") ||
         !r.text(out.settings, ReplayLimits::kMaxSettingsBytes, "settings length")) {
         return failed();
+    }
+    // The build id is shown to the player; the scene name becomes part of a file name.
+    for (unsigned char c : out.buildId) {
+        if (c < 0x20 || c > 0x7e) {
+            error = "the build id holds characters that are not printable";
+            return false;
+        }
+    }
+    for (unsigned char c : out.scene) {
+        if (!std::isalnum(c) && c != '_' && c != '-') {
+            error = "the scene name may hold only letters, digits, '_' and '-'";
+            return false;
+        }
     }
 
     const double nominal = 1.0 / out.frameRate;

@@ -19,6 +19,7 @@
 #include "game/crowd/GX_PlayerController.h"
 #include "game/match/GX_GameManager.h"
 #include "game/registry/GameRegistry.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/state/MatchEvents.h"
 
 namespace sim {
@@ -55,8 +56,10 @@ CityBounds findCity() {
     return b;
 }
 
-// A leader counts as pinned while it should run but hardly moves: the player's leader whenever
-// its movement is on, an AI leader while its agent has a path with more than a stride to go.
+// A leader counts as pinned while it steers but hardly moves: the player's leader whenever its
+// movement is on, an AI leader while it is on screen (the only time it steers) and its agent has
+// a path with more than a stride to go. An AI leader off screen that stands short of its last
+// destination is counted apart, as stalled: it is not steering, so nothing pins it.
 struct PinWatch {
     Vec3 last{0};
     bool haveLast = false;
@@ -112,6 +115,7 @@ public:
             buildings_.collect();
             if (auto* cam = engine::core::findObjectOfType<GX_CamFollower>()) camera_ = &cam->transform();
             pins_.assign(gm->data.size(), PinWatch{});
+            stalls_.assign(gm->data.size(), PinWatch{});
             sample(*gm, 0);
             nextSample_ = 1;
             return;
@@ -136,7 +140,10 @@ public:
                     speed = agent->speed();
                     should = speed > 0 && agent->hasPath() && !agent->pathPending() && agent->remainingDistance() > 1.5f;
                 }
-                pins_[k].step(p, should && !GX_GameManager::isGameEnded, speed, dt);
+                const bool running = !GX_GameManager::isGameEnded;
+                const bool steering = k == 0 || r->isLeaderOnScreen;
+                pins_[k].step(p, should && running && steering, speed, dt);
+                stalls_[k].step(p, should && running && !steering, speed, dt);
             }
         }
         if (outside_) ++framesOutside_;
@@ -174,9 +181,11 @@ public:
         out["frames_camera_in_building"] = framesCameraInside_;
         double longest = 0;
         Json pinned = Json::array();
-        for (const PinWatch& p : pins_) {
+        for (size_t k = 0; k < pins_.size(); ++k) {
+            const PinWatch& p = pins_[k];
             longest = std::max(longest, p.longest);
-            pinned.push_back({{"total", round2(p.total)}, {"longest", round2(p.longest)}});
+            pinned.push_back({{"total", round2(p.total)}, {"longest", round2(p.longest)},
+                              {"stalled_off_screen", round2(stalls_[k].total)}});
         }
         out["max_pinned_seconds"] = round2(longest);
         out["pinned"] = pinned;
@@ -254,7 +263,7 @@ private:
     engine::core::Transform* camera_ = nullptr;
     size_t spawned_ = 0;
     CityBounds city_;
-    std::vector<PinWatch> pins_;
+    std::vector<PinWatch> pins_, stalls_;
     std::vector<MatchEvents::Subscription> subs_;
     MatchEnd end_ = MatchEnd::None;
     Json events_ = Json::array();
@@ -316,7 +325,14 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         return out;
     }
     Engine& engine = Engine::instance();
-    auto bot = game::makeAutoplayBot(1);
+    game::ReplayRecorder replay;
+    if (!setup.recordTo.empty() && !replay.open(setup.recordTo, seed, setup.scene, error)) {
+        throng::shutdown();
+        out["end"] = "error";
+        out["error"] = error;
+        return out;
+    }
+    auto bot = game::makeAutoplayBot(1, setup.bot);
     Recorder rec;
     rec.listen();
     double simulated = 0;
@@ -326,10 +342,11 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         if (rec.ended() || rec.matchTime() > setup.maxMatchSeconds) break;
         bot->beforeFrame(simulated);
         double dt = engine::core::Time::simulatedFrameTime();
-        engine.frame(dt);
+        replay.frame(dt);  // straight to the engine when not recording
         simulated += dt;
         rec.frame(dt);
     }
+    if (replay.isOpen() && !replay.finish(error)) out["replay_error"] = error;
     std::string end = rec.ended() ? rec.endName() : "";
     out["end"] = rec.started() ? (end.empty() ? Json(nullptr) : Json(end)) : Json("not_started");
     rec.fill(out);

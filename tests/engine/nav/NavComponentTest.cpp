@@ -216,6 +216,24 @@ TEST_F(NavComponentTest, ReloadKeepsPersistentAgentsOnTheNewMesh) {
     EXPECT_LT(std::abs(agent->transform().position().z), 1.0f);
 }
 
+TEST_F(NavComponentTest, ReloadWithTheSameGeometryReusesTheMeshAndOtherGeometryBuildsAnew) {
+    load("Town", town);
+    const NavMesh* first = nav->mesh();
+    ASSERT_NE(first, nullptr);
+    load("Town", town);  // a restart
+    EXPECT_EQ(nav->mesh(), first);
+    EXPECT_EQ(nav->world().mesh(), first);
+    load("Moved", [](Scene& s) {
+        town(s);
+        s.find("Block")->transform().setPosition(Vec3(10, 5, 0));
+    });
+    ASSERT_NE(nav->mesh(), nullptr);
+    EXPECT_NE(nav->mesh(), first);
+    // The new block stands where the mesh now has none: nothing walkable at its centre.
+    EXPECT_FALSE(nav->mesh()->isOnMesh(Vec3(10, 0, 0)));
+    EXPECT_TRUE(nav->mesh()->isOnMesh(Vec3(-5, 0, 0)));
+}
+
 TEST_F(NavComponentTest, SceneFilesSetTheFields) {
     registerNavComponents();
     const Json data = Json::parse(R"({"objects": [

@@ -65,6 +65,37 @@ TEST_F(CharacterMoveTest, SlidesAlongAWall) {
     EXPECT_NEAR(r.position.z, 3, 0.01f);
 }
 
+// A character resting on a face that rounding puts a hair inside the grown box must still
+// slide along it and step away from it, whichever face and wherever the box stands.
+TEST_F(CharacterMoveTest, RestingOnAFaceItSlidesAndStepsAway) {
+    const struct {
+        float bx, bz, size;
+        Vec3 in, along;  // a step pressing into the face, and the face's direction
+    } cases[] = {
+        {-26, 26, 16, {0.168f, 0, 0.108f}, {0, 0, 1}},     // west face
+        {26, -26, 16, {-0.168f, 0, -0.108f}, {0, 0, -1}},  // east face
+        {-26.1f, 52.3f, 16.2f, {0.108f, 0, -0.168f}, {1, 0, 0}},  // south face
+        {0.7f, -0.3f, 18, {-0.108f, 0, 0.168f}, {-1, 0, 0}},      // north face
+    };
+    for (const auto& c : cases) {
+        PhysicsWorld w;
+        w.createBody(BodyDesc::staticBox(c.bx, c.bz, c.size, c.size, 0, 0, 5));
+        const Vec3 normal = -glm::normalize(c.in - c.along * glm::dot(c.in, c.along));
+        const Vec3 start = Vec3(c.bx, 0, c.bz) + normal * (c.size / 2 + 1.2f) - c.along * 3.0f;
+        BodyDesc d = BodyDesc::circle(BodyMotion::Dynamic, start.x, start.z, 0.4f, 0, 2, false);
+        d.userValue = 1;
+        BodyHandle ch = w.createBody(d);
+        MoveResult r{};
+        for (int i = 0; i < 30; ++i) r = w.moveCharacter(ch, c.in);
+        const Vec3 pressed = r.position;
+        const float alongGained = glm::dot(pressed - start, c.along);
+        EXPECT_GT(alongGained, 30 * glm::dot(c.in, c.along) - 0.5f) << c.bx << "," << c.bz << ": slides along";
+        const Vec3 away = (normal - c.along) * 0.1f;
+        r = w.moveCharacter(ch, away);
+        EXPECT_NEAR(glm::length(r.position - pressed), glm::length(away), 1e-3f) << c.bx << "," << c.bz << ": steps away";
+    }
+}
+
 TEST_F(CharacterMoveTest, HugeDisplacementsDoNotTunnel) {
     struct Case {
         const char* name;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/physics/PhysicsWorld.h"
 
 using namespace engine::physics;
@@ -303,6 +305,43 @@ TEST(ContactPaths, GridAndBox2DAgreeOnACrowd) {
         total += expected.size();
     }
     EXPECT_GT(total, 300u) << "the crowd should actually meet";
+}
+
+// A crowd large enough that the grid's pair search splits across workers finds exactly the
+// overlap starts Box2D finds, step after step.
+TEST(ContactPaths, GridSplitAcrossWorkersAgreesWithBox2D) {
+    engine::core::Parallel::setThreads(3);
+    PhysicsWorld box2d(PhysicsWorldSettings{false, 0});
+    PhysicsWorld grid(PhysicsWorldSettings{true, 0});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(0, 90), step(-0.4f, 0.4f);
+    std::vector<std::pair<Vec3, std::array<BodyHandle, 2>>> agents;
+    for (int i = 0; i < 6000; ++i) {
+        BodyDesc d = BodyDesc::circle(BodyMotion::Dynamic, pos(rng), pos(rng), 0.35f, 0, 2, true);
+        d.layer = i % 3;
+        d.userValue = static_cast<uint64_t>(i + 1);
+        agents.push_back({Vec3(d.x, 0, d.z), {box2d.createBody(d), grid.createBody(d)}});
+    }
+    auto pairs = [](const PhysicsWorld& w) {
+        std::set<std::pair<uint64_t, uint64_t>> out;
+        for (const ContactEvent& e : w.events()) out.emplace(std::min(e.userA, e.userB), std::max(e.userA, e.userB));
+        return out;
+    };
+    for (int s = 0; s < 4; ++s) {
+        for (auto& [p, h] : agents) {
+            p.x += step(rng);
+            p.z += step(rng);
+            box2d.setPose(h[0], p.x, p.z, 0);
+            grid.setPose(h[1], p.x, p.z, 0);
+        }
+        box2d.step(kDt);
+        grid.step(kDt);
+        const auto expected = pairs(box2d);
+        EXPECT_GT(expected.size(), 500u);
+        ASSERT_EQ(pairs(grid), expected) << "step " << s;
+        ASSERT_EQ(grid.events().size(), expected.size());
+    }
+    engine::core::Parallel::setThreads(0);
 }
 
 // Grid circles meet the Box2D bodies either one by one (a layer that can meet only a few of
