@@ -1,6 +1,10 @@
-// NavWorld on the game's street grid against DetourCrowd on the same mesh and agents: frame
-// time, time per agent, path requests served under the game's 500-iteration budget, and the
-// frame-time spread when a quarter of the crowd re-targets at once.
+// NavWorld on a 252 m street grid against DetourCrowd on the same mesh and agents, at the
+// game's frame step (1/30 s) and follower size (radius 0.35, walking at 4 m/s): frame time,
+// time per moving agent, path requests answered from the wander nodes' trees and by searches
+// under the game's 500-iteration budget, and the frame-time spread when a quarter of the crowd
+// re-targets at once. Everyone walks from the first measured frame.
+//
+//   build/bench/nav/bench_nav --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +19,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/DetourCrowdReference.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
 
@@ -23,8 +29,10 @@ using namespace engine::nav;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kDt = 1.0f / 30.0f;
 constexpr int kGameBudget = 500;
+constexpr int kWanderNodes = 280;  // as many as the game's city has
+constexpr float kRadius = 0.35f, kSpeed = 4.0f, kAcceleration = 4.0f;
 constexpr int kBlocks = 9;        // per side
 constexpr float kBlock = 20.0f;   // block edge
 constexpr float kStreet = 8.0f;   // street width; half of it runs along the ground's edge
@@ -68,74 +76,108 @@ private:
     std::mt19937 rng_;
 };
 
-// A crowd on the city with every agent walking a path to a street point.
+// Wander nodes on street points, each a path target of the world.
+std::vector<Vec3> wanderNodes() {
+    StreetPoints points(11);
+    std::vector<Vec3> nodes;
+    for (int i = 0; i < kWanderNodes; ++i) nodes.push_back(points.next());
+    return nodes;
+}
+
+// A crowd on the city with every agent walking to a wander node, as the game's pedestrians.
 struct Crowd {
-    explicit Crowd(int n) : points(7) {
+    explicit Crowd(int n) : points(7), nodes(wanderNodes()), rng(3) {
         world.setMesh(&cityMesh());
-        for (int i = 0; i < n; ++i) agents.push_back(world.addAgent(points.next()));
-        for (const auto& a : agents) world.setDestination(a, points.next());
-        world.setPathfindingIterationsPerFrame(1 << 30);
-        world.update(0.0f);
         world.setPathfindingIterationsPerFrame(kGameBudget);
-        // Every agent just got a path and looks up its first corner; start measuring after.
+        for (const Vec3& node : nodes) world.addTarget(node, false);
+        NavAgentParams p;
+        p.radius = kRadius;
+        p.speed = kSpeed;
+        p.acceleration = kAcceleration;
+        for (int i = 0; i < n; ++i) agents.push_back(world.addAgent(points.next(), p));
+        for (const auto& a : agents) world.setDestination(a, node());
+        // Every agent gets its way in the first update and looks up its first corner; start
+        // measuring after.
         for (int i = 0; i < 10; ++i) world.update(kDt);
     }
-    // What the game does between frames: arrivals pick their next wander point.
+    Vec3 node() { return nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)]; }
+    // What the game does between frames: arrivals pick their next wander node.
     void retargetArrived() {
         for (const auto& a : agents)
-            if (world.hasArrived(a) && !world.pathPending(a)) world.setDestination(a, points.next());
+            if (world.hasArrived(a) && !world.pathPending(a)) world.setDestination(a, node());
+    }
+    int moving() const {
+        int n = 0;
+        for (const auto& a : agents) n += glm::length(world.velocity(a)) > 0.1f;
+        return n;
     }
     NavWorld world;
     std::vector<NavAgentHandle> agents;
     StreetPoints points;
+    std::vector<Vec3> nodes;
+    std::mt19937 rng;
 };
 
-void perAgentCounters(benchmark::State& state, int agents, int64_t served, int64_t iterations) {
+void perAgentCounters(benchmark::State& state, int agents, int moving, int64_t trees, int64_t searches) {
     state.counters["agents"] = agents;
-    state.counters["time_per_agent"] =
-        benchmark::Counter(double(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["served_per_frame"] = benchmark::Counter(double(served), benchmark::Counter::kAvgIterations);
-    // Per second of game time at 60 frames a second.
-    state.counters["served_per_game_s"] = benchmark::Counter(double(served) / kDt, benchmark::Counter::kAvgIterations);
-    state.counters["iterations_per_frame"] = benchmark::Counter(double(iterations), benchmark::Counter::kAvgIterations);
+    state.counters["moving"] = moving;
+    state.counters["time_per_moving"] =
+        benchmark::Counter(double(std::max(moving, 1)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Per second of game time at 30 frames a second.
+    state.counters["tree_paths_per_game_s"] = benchmark::Counter(double(trees) / kDt, benchmark::Counter::kAvgIterations);
+    state.counters["searches_per_game_s"] = benchmark::Counter(double(searches) / kDt, benchmark::Counter::kAvgIterations);
 }
 
+// Arguments: agents/threads.
 void BM_NavWorldUpdate(benchmark::State& state) {
     const int n = int(state.range(0));
+    engine::core::Parallel::setThreads(int(state.range(1)));
     Crowd crowd(n);
-    int64_t served = 0, iterations = 0;
+    int64_t trees = 0, searches = 0;
     for (auto _ : state) {
         crowd.world.update(kDt);
-        served += crowd.world.lastFrameStats().searchesCompleted;
-        iterations += crowd.world.lastFrameStats().iterations;
+        trees += crowd.world.lastFrameStats().treePaths;
+        searches += crowd.world.lastFrameStats().searchesCompleted;
         crowd.retargetArrived();
     }
-    perAgentCounters(state, n, served, iterations);
+    perAgentCounters(state, n, crowd.moving(), trees, searches);
+    state.counters["threads"] = double(state.range(1));
+    engine::core::Parallel::setThreads(0);
 }
-BENCHMARK(BM_NavWorldUpdate)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavWorldUpdate)
+    ->ArgNames({"agents", "threads"})
+    ->Args({500, 1})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 8})
+    ->Args({50000, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// A quarter of the crowd picks a new destination at once every second; the budget spreads
-// their searches, so no frame should cost much more than the typical one.
-void BM_NavWorldRetargetBurst(benchmark::State& state) {
+// A quarter of the crowd picks a new destination at once every second: wander nodes answered
+// from their trees (toNodes) or arbitrary street points, each a search under the budget.
+void retargetBurst(benchmark::State& state, bool toNodes) {
     const int n = int(state.range(0));
+    engine::core::Parallel::setThreads(1);
     Crowd crowd(n);
     std::vector<double> frameUs;
     frameUs.reserve(1 << 16);
-    int64_t served = 0, iterations = 0, frame = 0;
+    int64_t trees = 0, searches = 0, frame = 0;
     for (auto _ : state) {
-        if (frame % 60 == 0) {
-            for (size_t i = size_t(frame / 60 % 4); i < crowd.agents.size(); i += 4)
-                crowd.world.setDestination(crowd.agents[i], crowd.points.next());
+        if (frame % 30 == 0) {
+            for (size_t i = size_t(frame / 30 % 4); i < crowd.agents.size(); i += 4)
+                crowd.world.setDestination(crowd.agents[i], toNodes ? crowd.node() : crowd.points.next());
         }
         const auto t0 = std::chrono::steady_clock::now();
         crowd.world.update(kDt);
         const auto t1 = std::chrono::steady_clock::now();
         if (frameUs.size() < frameUs.capacity()) frameUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        served += crowd.world.lastFrameStats().searchesCompleted;
-        iterations += crowd.world.lastFrameStats().iterations;
+        trees += crowd.world.lastFrameStats().treePaths;
+        searches += crowd.world.lastFrameStats().searchesCompleted;
+        crowd.retargetArrived();
         ++frame;
     }
-    perAgentCounters(state, n, served, iterations);
+    perAgentCounters(state, n, crowd.moving(), trees, searches);
     std::sort(frameUs.begin(), frameUs.end());
     if (!frameUs.empty()) {
         const double median = frameUs[frameUs.size() / 2];
@@ -145,8 +187,12 @@ void BM_NavWorldRetargetBurst(benchmark::State& state) {
         state.counters["max_over_median"] = frameUs.back() / median;
     }
     state.counters["still_queued"] = crowd.world.queuedRequests();
+    engine::core::Parallel::setThreads(0);
 }
-BENCHMARK(BM_NavWorldRetargetBurst)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+void BM_NavWorldRetargetBurst(benchmark::State& state) { retargetBurst(state, true); }
+BENCHMARK(BM_NavWorldRetargetBurst)->Arg(10000)->Unit(benchmark::kMicrosecond);
+void BM_NavWorldRetargetBurstSearched(benchmark::State& state) { retargetBurst(state, false); }
+BENCHMARK(BM_NavWorldRetargetBurstSearched)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The searches alone: the queue never runs dry, agents do not move. The CPU cost of one
 // frame's budget and how many requests it serves.
@@ -171,63 +217,61 @@ void BM_PathSearchBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_PathSearchBudget)->Unit(benchmark::kMicrosecond);
 
-// DetourCrowd on the same mesh, agents and destinations, as the reference.
-void crowdReference(benchmark::State& state, unsigned char updateFlags) {
+// DetourCrowd on the same mesh, with agents of the same size and speed walking between the
+// same wander nodes (see bench/support/DetourCrowdReference.h for its three settings).
+void BM_DetourCrowd(benchmark::State& state, bench::CrowdSetting setting) {
     const int n = int(state.range(0));
-    // dtCrowd wants a mutable mesh pointer; it only reads through it.
-    dtNavMesh* nav = const_cast<dtNavMesh*>(&cityMesh().detour());
-    dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(n, 0.5f, nav);
-    dtCrowdAgentParams p{};
-    p.radius = 0.5f;
-    p.height = 2.0f;
-    p.maxAcceleration = 8.0f;
-    p.maxSpeed = 3.5f;
-    p.collisionQueryRange = p.radius * 12.0f;
-    p.pathOptimizationRange = p.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = updateFlags;
-    p.obstacleAvoidanceType = 0;
-    StreetPoints points(7);
-    const float* ext = crowd->getQueryHalfExtents();
-    auto target = [&](int idx) {
-        const Vec3 goal = points.next();
-        dtPolyRef ref = 0;
-        float pt[3];
-        crowd->getNavMeshQuery()->findNearestPoly(&goal.x, ext, crowd->getFilter(0), &ref, pt);
-        if (ref) crowd->requestMoveTarget(idx, ref, pt);
+    StreetPoints starts(7);
+    const std::vector<Vec3> nodes = wanderNodes();
+    std::mt19937 rng(3);
+    // Agents start on street points (the first of each pair of picks while the crowd is
+    // made) and head for wander nodes.
+    bool placing = true;
+    int picks = 0;
+    auto pick = [&]() -> Vec3 {
+        if (placing && picks++ % 2 == 0) return starts.next();
+        return nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)];
     };
-    for (int i = 0; i < n; ++i) {
-        const Vec3 start = points.next();
-        crowd->addAgent(&start.x, &p);
-    }
-    for (int i = 0; i < n; ++i) target(i);
-    for (int i = 0; i < 30; ++i) crowd->update(kDt, nullptr);  // its queue takes a few frames to fill paths
-
+    bench::DetourCrowdReference crowd(cityMesh().detour(), n, setting, kRadius, kSpeed, kAcceleration, pick);
+    placing = false;
+    for (int i = 0; i < 10; ++i) crowd.update(kDt);
     for (auto _ : state) {
-        crowd->update(kDt, nullptr);
-        for (int i = 0; i < n; ++i) {
-            const dtCrowdAgent* a = crowd->getAgent(i);
-            if (a->active && a->targetState == DT_CROWDAGENT_TARGET_VALID && a->ncorners > 0 &&
-                (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END) &&
-                dtVdist2D(a->npos, &a->cornerVerts[(a->ncorners - 1) * 3]) < 0.3f)
-                target(i);
-        }
+        const auto t0 = std::chrono::steady_clock::now();
+        crowd.update(kDt);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        crowd.retargetArrived();
     }
     state.counters["agents"] = n;
-    state.counters["time_per_agent"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    dtFreeCrowd(crowd);
+    const int moving = crowd.moving();
+    state.counters["moving"] = moving;
+    state.counters["time_per_moving"] =
+        benchmark::Counter(double(std::max(moving, 1)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(bench::crowdSettingName(setting));
 }
+BENCHMARK_CAPTURE(BM_DetourCrowd, defaults, bench::CrowdSetting::Defaults)
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DetourCrowd, low_quality, bench::CrowdSetting::LowQuality)
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DetourCrowd, separation_only, bench::CrowdSetting::SeparationOnly)
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_DetourCrowdFull(benchmark::State& state) {
-    crowdReference(state, DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                              DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO);
+// The wander nodes' trees, built when a mesh is set (at each scene load).
+void BM_BuildWanderTrees(benchmark::State& state) {
+    const std::vector<Vec3> nodes = wanderNodes();
+    for (auto _ : state) {
+        NavWorld world;
+        world.setMesh(&cityMesh());
+        for (const Vec3& node : nodes) world.addTarget(node, false);
+        benchmark::DoNotOptimize(world.treeBytes());
+    }
+    NavWorld world;
+    world.setMesh(&cityMesh());
+    for (const Vec3& node : nodes) world.addTarget(node, false);
+    state.counters["trees"] = kWanderNodes;
+    state.counters["polygons"] = cityMesh().polyCount();
+    state.counters["tree_bytes"] = double(world.treeBytes());
 }
-BENCHMARK(BM_DetourCrowdFull)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-void BM_DetourCrowdSeparationOnly(benchmark::State& state) { crowdReference(state, DT_CROWD_SEPARATION); }
-BENCHMARK(BM_DetourCrowdSeparationOnly)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildWanderTrees)->Unit(benchmark::kMillisecond);
 
 void BM_BuildCityMesh(benchmark::State& state) {
     const NavGeometry g = city();
