@@ -13,6 +13,8 @@ set(THRONG_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(THRONG_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 add_compile_options(-fexceptions "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/engine/core/Compat.h>")
 add_link_options(-fexceptions)
+# Emscripten's clang warns about the coroutine header it ships and about '$' in its own macros.
+add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
 
 # Drops desktop-only sources that a module's folder holds (the web folder has their twins).
 function(throng_drop_sources target)

@@ -140,6 +140,7 @@ std::string headersJson(const RequestOptions& o) {
 
 // Per-request state the page's script does not keep: byte caps and image limits.
 struct WebClient::Worker {
+    uint64_t serial = 0;  // this client's number: the high half of its request ids
     std::unordered_map<uint64_t, size_t> caps;
     std::unordered_map<uint64_t, ImageLimits> decode;
 };
@@ -163,11 +164,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void throng_fetch_arrived(double id, int outcome
 namespace engine::net {
 
 namespace {
-// Request ids are unique across clients, so one queue serves them all.
-uint64_t nextGlobalId = 1;
+// Request ids are unique across clients (client serial, then the client's own count), so one
+// queue serves them all.
+uint64_t nextClientSerial = 1;
 }  // namespace
 
-WebClient::WebClient(NetSettings settings) : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {}
+WebClient::WebClient(NetSettings settings) : settings_(std::move(settings)), worker_(std::make_shared<Worker>()) {
+    worker_->serial = nextClientSerial++;
+}
 
 WebClient::~WebClient() { shutdown(); }
 
@@ -211,7 +215,7 @@ std::shared_ptr<WebRequest> WebClient::send(std::string url, RequestOptions opti
         request->finish(NetError::Cancelled, "The web client has shut down.");
         return request;
     }
-    const uint64_t id = nextGlobalId++;
+    const uint64_t id = (worker_->serial << 32) | (nextId_++ & 0xffffffffu);
     pending_[id] = Pending{request, std::move(done)};
     UrlCheck check = UrlPolicy::check(url, settings_.allowLoopbackHttp);
     if (!check.allowed) {
