@@ -16,9 +16,10 @@ gbench() {  # NAME ARGS...
   local name=$1
   shift
   "$build/bench/$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_counters_tabular=true "$@" | tee "$out/$name.txt"
+    --benchmark_counters_tabular=true "$@" | tee "$out/$(basename "$name").txt" ||
+    echo "bench/run.sh: $name exited with an error; its figures above may be incomplete" >&2
 }
-gbench match/bench_match
+if [ -z "${SKIP_MATCH:-}" ]; then gbench match/bench_match; fi
 gbench nav/bench_nav
 gbench physics/bench_physics
 gbench render/bench_render
