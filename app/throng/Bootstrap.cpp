@@ -71,6 +71,7 @@ bool bootstrap(const Options& o, std::string& error, const std::function<void(En
     std::vector<std::string> scenes;
     if (!readBuildList(o.assetsDir, scenes, error)) return false;
     engine.setSceneDirectory(o.assetsDir + "/scenes");
+    engine.setStrictScenes(o.strictScenes);
     engine.setBuildList(scenes);
     if (prepare) prepare(engine);
     std::string first = o.scene.empty() ? scenes.front() : o.scene;

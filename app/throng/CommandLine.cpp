@@ -43,6 +43,8 @@ std::string usage() {
            "  --hash-every N  headless: add the match state hash of every Nth frame to the summary\n"
            "  --record FILE   write a replay of the run to FILE\n"
            "  --replay FILE   play a recorded run back (headless: check it still plays the same)\n"
+           "  --strict-scenes  a key in a scene file that no field takes is an error (exit 2),\n"
+           "                not a warning\n"
            "  --verbose     show every log line on the terminal (default: warnings and errors;\n"
            "                --log FILE always gets every line)\n"
            "  --threads N   worker threads of the frame (default: one per core; the match is the same\n"
@@ -76,6 +78,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.matches = static_cast<int>(n);
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--strict-scenes") {
+            o.strictScenes = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {

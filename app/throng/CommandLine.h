@@ -28,6 +28,7 @@ struct Options {
     int hashEvery = 0;       // headless: the match state hash every N frames into the summary
     std::string recordFile;  // --record: write a replay of the run
     std::string replayFile;  // --replay: play a recorded run back
+    bool strictScenes = false;  // a scene key that no field takes fails the load (exit 2)
 
 };
 

@@ -11,6 +11,7 @@
 #include "app/throng/HeadlessRunner.h"
 #include "app/throng/ReplayRunner.h"
 #include "app/throng/WindowRunner.h"
+#include "engine/core/Engine.h"
 #include "game/replay/ReplayRecorder.h"
 
 int main(int argc, char** argv) {
@@ -50,13 +51,25 @@ int main(int argc, char** argv) {
         }
         return rc;
     };
+    // With --strict-scenes a scene loaded during the run that fails ends it, as at the start.
+    auto strictLoadFailed = [&] {
+        const std::string& failed = engine::core::Engine::instance().lastLoadError();
+        if (!o.strictScenes || failed.empty()) return false;
+        std::cerr << "throng: " << failed << "\n";
+        return true;
+    };
     if (!o.headless || !o.screenshot.empty()) {
         int rc = finishRecording(throng::runWindow(o, rec));
+        if (strictLoadFailed()) rc = 2;
         throng::shutdown();
         return rc;
     }
     engine::core::Json summary = throng::runHeadless(o, rec);
     int rc = finishRecording(0);
+    if (strictLoadFailed()) {
+        throng::shutdown();
+        return 2;
+    }
     std::cout << summary.dump() << std::endl;
     throng::shutdown();
     return rc;

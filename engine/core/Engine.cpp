@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reset.h"
@@ -95,7 +96,20 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     scene_->setIdentity(name, index);
     Time::state().levelLoadTime = Time::state().time;
     scene_->suspendLifecycle();
-    bool ok = builder ? builder(*scene_, error) : SceneLoader::build(*scene_, data, error);
+    std::vector<std::string> unused;
+    bool ok = builder ? builder(*scene_, error) : SceneLoader::build(*scene_, data, error, &unused);
+    if (ok && !unused.empty()) {
+        if (strictScenes_) {
+            ok = false;
+            error = unused.front();
+            if (unused.size() > 1) error += " (and " + std::to_string(unused.size() - 1) + " more unused keys)";
+        } else {
+            for (const std::string& u : unused) {
+                std::string line = file + ": " + u;
+                if (warnedKeys_.insert(line).second) Debug::logWarning(line);
+            }
+        }
+    }
     if (!ok && !file.empty()) error = file + ": " + error;
     for (auto& s : systems_) s->onSceneLoaded();
     scene_->resumeLifecycle();
@@ -112,6 +126,7 @@ void Engine::processPendingLoad() {
     if (!loadSceneNow(name, error)) {
         lastLoadError_ = error;
         Debug::logError(error);
+        if (strictScenes_) requestQuit();  // strict: a malformed scene ends the run
     }
 }
 

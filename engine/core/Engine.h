@@ -15,6 +15,7 @@
 //  9. EngineSystem::onRender, end-of-frame destruction, pending scene load
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ public:
     void requestLoad(const std::string& name) { pendingLoad_ = name; hasPendingLoad_ = true; }
     bool requestLoad(int buildIndex);
     const std::string& lastLoadError() const { return lastLoadError_; }
+    // Scene files: a key that no field takes is one warning per file, object, component and
+    // key (once per run); with strict scenes it is the malformed-scene error instead, and a
+    // deferred load that fails ends the run (quitRequested; lastLoadError says why).
+    void setStrictScenes(bool strict) { strictScenes_ = strict; }
+    bool strictScenes() const { return strictScenes_; }
     int scenesLoaded() const { return scenesLoaded_; }
 
     void requestQuit() { quit_ = true; }
@@ -109,6 +115,8 @@ private:
     bool quit_ = false;
     bool focused_ = true;
     bool focusPending_ = false;
+    bool strictScenes_ = false;
+    std::set<std::string> warnedKeys_;
 };
 
 // Unity-style conveniences over the engine's scene.

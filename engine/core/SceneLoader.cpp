@@ -1,5 +1,6 @@
 #include "engine/core/SceneLoader.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Scene.h"
 
 #include <climits>
@@ -19,13 +20,30 @@ bool readFloats(const Json& v, float* out, size_t n) {
 
 }  // namespace
 
+bool SceneLoader::has(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key)) return false;
+    consumed_.emplace(&j, key);
+    if (&j != component_) visited_.insert(&j);
+    return true;
+}
+
+const Json* SceneLoader::field(const Json& j, const char* key) { return has(j, key) ? &j[key] : nullptr; }
+
+bool SceneLoader::isNull(const Json& v) { return v.is_null(); }
+
+bool SceneLoader::isList(const Json& v) { return v.is_array(); }
+
+size_t SceneLoader::listSize(const Json& v) { return v.size(); }
+
+const Json& SceneLoader::listItem(const Json& v, size_t i) { return v[i]; }
+
 void SceneLoader::fail(const std::string& message) {
     if (error_.empty()) error_ = where_.empty() ? message : where_ + ": " + message;
 }
 
 #define THRONG_GET_SCALAR(TYPE, CHECK, NAME)                                            \
     void SceneLoader::get(const Json& j, const char* key, TYPE& out) {                  \
-        if (!j.is_object() || !j.contains(key)) return;                                 \
+        if (!has(j, key)) return;                                 \
         const Json& v = j[key];                                                         \
         if (!(CHECK)) {                                                                 \
             fail(std::string("field \"") + key + "\" must be " NAME);                   \
@@ -41,7 +59,7 @@ THRONG_GET_SCALAR(std::string, v.is_string(), "a text")
 #undef THRONG_GET_SCALAR
 
 void SceneLoader::get(const Json& j, const char* key, int& out) {
-    if (!j.is_object() || !j.contains(key)) return;
+    if (!has(j, key)) return;
     const Json& v = j[key];
     if (!v.is_number_integer()) return fail(std::string("field \"") + key + "\" must be a whole number");
     // Checked before the conversion: a value beyond the int range would otherwise wrap.
@@ -52,28 +70,28 @@ void SceneLoader::get(const Json& j, const char* key, int& out) {
 }
 
 void SceneLoader::get(const Json& j, const char* key, Vec2& out) {
-    if (!j.is_object() || !j.contains(key)) return;
+    if (!has(j, key)) return;
     float f[2];
     if (!readFloats(j[key], f, 2)) return fail(std::string("field \"") + key + "\" must be a list of 2 numbers");
     out = Vec2(f[0], f[1]);
 }
 
 void SceneLoader::get(const Json& j, const char* key, Vec3& out) {
-    if (!j.is_object() || !j.contains(key)) return;
+    if (!has(j, key)) return;
     float f[3];
     if (!readFloats(j[key], f, 3)) return fail(std::string("field \"") + key + "\" must be a list of 3 numbers");
     out = Vec3(f[0], f[1], f[2]);
 }
 
 void SceneLoader::get(const Json& j, const char* key, Vec4& out) {
-    if (!j.is_object() || !j.contains(key)) return;
+    if (!has(j, key)) return;
     float f[4];
     if (!readFloats(j[key], f, 4)) return fail(std::string("field \"") + key + "\" must be a list of 4 numbers");
     out = Vec4(f[0], f[1], f[2], f[3]);
 }
 
 void SceneLoader::get(const Json& j, const char* key, Color& out) {
-    if (!j.is_object() || !j.contains(key)) return;
+    if (!has(j, key)) return;
     const Json& v = j[key];
     float f[4] = {1, 1, 1, 1};
     if (v.is_array() && v.size() == 3 && readFloats(v, f, 3)) {
@@ -174,6 +192,13 @@ GameObject* SceneLoader::makeObject(const Json& o, Transform* parent, bool isTem
     get(o, "active", active);
     go.activeSelf_ = active;
     readTransform(o, go);
+    for (const auto& [key, value] : o.items()) {
+        static const char* const kObjectKeys[] = {"name",  "id",       "tag",   "layer",      "active",
+                                                  "position", "rotation", "scale", "components", "children"};
+        bool known = false;
+        for (const char* k : kObjectKeys) known = known || key == k;
+        if (!known) unusedKeys_.push_back(where_ + ": no object field takes the key \"" + key + "\"");
+    }
     if (o.contains("components")) {
         if (!o["components"].is_array()) fail("\"components\" must be a list");
         else {
@@ -208,7 +233,33 @@ GameObject* SceneLoader::makeObject(const Json& o, Transform* parent, bool isTem
     return &go;
 }
 
-bool SceneLoader::build(Scene& scene, const Json& data, std::string& error) {
+// The keys of a component's data (and of the objects inside it that its fields read) that no
+// field took: a misspelled field would otherwise be ignored without a word.
+void SceneLoader::reportUnusedKeys(const Json& root, const std::string& where) {
+    auto check = [&](const Json& node, const std::string& path) {
+        for (const auto& [key, value] : node.items()) {
+            if (&node == &root && (key == "type" || key == "enabled")) continue;  // the loader's own
+            if (consumed_.count({&node, key})) continue;
+            unusedKeys_.push_back(where + ": no field takes the key \"" + path + key + "\"");
+        }
+    };
+    check(root, "");
+    if (visited_.empty()) return;
+    // Nested objects a field read: named by their path inside the component's data.
+    std::vector<std::pair<const Json*, std::string>> todo{{&root, ""}};
+    while (!todo.empty()) {
+        auto [node, path] = todo.back();
+        todo.pop_back();
+        if (node != &root && visited_.count(node)) check(*node, path);
+        if (node->is_object()) {
+            for (const auto& [key, value] : node->items()) todo.emplace_back(&value, path + key + ".");
+        } else if (node->is_array()) {
+            for (size_t i = 0; i < node->size(); ++i) todo.emplace_back(&(*node)[i], path.substr(0, path.size() - 1) + "[" + std::to_string(i) + "].");
+        }
+    }
+}
+
+bool SceneLoader::build(Scene& scene, const Json& data, std::string& error, std::vector<std::string>* unusedKeys) {
     SceneLoader l(scene);
     if (!data.is_object()) {
         error = "the scene must be a JSON object";
@@ -248,9 +299,14 @@ bool SceneLoader::build(Scene& scene, const Json& data, std::string& error) {
     }
     for (auto& p : l.pending_) {
         l.where_ = p.where;
+        l.component_ = p.data;
+        l.visited_.clear();
         p.component->deserialize(*p.data, l);
+        l.reportUnusedKeys(*p.data, p.where);
     }
+    l.component_ = nullptr;
     l.where_.clear();
+    if (unusedKeys) *unusedKeys = std::move(l.unusedKeys_);
     if (wasRunning) scene.resumeLifecycle();
     if (l.failed()) {
         error = l.error_;

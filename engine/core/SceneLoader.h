@@ -7,14 +7,16 @@
 // decides whether the object, its transform or one of its components is meant. "$id" (or
 // {"asset": "id"}) names an asset.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Json.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 
 namespace engine::core {
@@ -25,7 +27,11 @@ class SceneLoader {
 public:
     // Adds the data's content to scene. On failure returns false and sets error to one
     // sentence saying what is wrong and where; the objects made so far stay in the scene.
-    static bool build(Scene& scene, const Json& data, std::string& error);
+    // `unusedKeys` receives one line per key that no field took (object, component, key):
+    // an object key that is no object field, or a component key that its deserialize never
+    // asked for (through get() or has()).
+    static bool build(Scene& scene, const Json& data, std::string& error,
+                      std::vector<std::string>* unusedKeys = nullptr);
 
     // ---- field readers for Component::deserialize ----
     // Each leaves `out` unchanged when the key is absent; a value of the wrong type records
@@ -40,20 +46,29 @@ public:
     void get(const Json& j, const char* key, Vec4& out);
     void get(const Json& j, const char* key, Color& out);
 
+    // Whether j holds key; counts the key as taken. For fields a component reads by hand.
+    bool has(const Json& j, const char* key);
+
     template <class T>
     void get(const Json& j, const char* key, Ref<T>& out) {
-        if (!j.contains(key) || j[key].is_null()) return;
-        out = resolve<T>(j[key], key);
+        const Json* v = field(j, key);
+        if (!v || isNull(*v)) return;
+        out = resolve<T>(*v, key);
     }
     template <class T>
     void get(const Json& j, const char* key, std::vector<Ref<T>>& out) {
-        if (!j.contains(key)) return;
-        if (!j[key].is_array()) {
+        const Json* v = field(j, key);
+        if (!v) return;
+        if (!isList(*v)) {
             fail(std::string("field \"") + key + "\" must be a list");
             return;
         }
+        const size_t n = listSize(*v);
         out.clear();
-        for (const auto& e : j[key]) out.push_back(e.is_null() ? Ref<T>() : resolve<T>(e, key));
+        for (size_t i = 0; i < n; ++i) {
+            const Json& e = listItem(*v, i);
+            out.push_back(isNull(e) ? Ref<T>() : resolve<T>(e, key));
+        }
     }
 
     template <class T>
@@ -78,6 +93,14 @@ public:
         }
     }
 
+    // The value of j's key (counted as taken), or nullptr when j has no such key. With the
+    // three below, the templates here need only the JSON type's name.
+    const Json* field(const Json& j, const char* key);
+    static bool isNull(const Json& v);
+    static bool isList(const Json& v);
+    static size_t listSize(const Json& v);
+    static const Json& listItem(const Json& v, size_t i);
+
     GameObject* objectFor(const Json& r, const char* what);
     Object* assetFor(const Json& r, const char* what);
     void fail(const std::string& message);
@@ -90,6 +113,7 @@ private:
     static constexpr int kMaxObjectDepth = 128;
     GameObject* makeObject(const Json& o, Transform* parent, bool isTemplate, int depth);
     bool readTransform(const Json& o, GameObject& go);
+    void reportUnusedKeys(const Json& root, const std::string& where);
 
     Scene& scene_;
     std::string error_;
@@ -102,6 +126,12 @@ private:
         std::string where;
     };
     std::vector<Pending> pending_;
+    // Keys taken by fields, per JSON object; the component being read and the nested objects
+    // its fields looked into.
+    std::set<std::pair<const Json*, std::string>> consumed_;
+    const Json* component_ = nullptr;
+    std::set<const Json*> visited_;
+    std::vector<std::string> unusedKeys_;
 };
 
 }  // namespace engine::core

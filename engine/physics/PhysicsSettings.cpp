@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Json.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/Physics.h"
@@ -15,7 +16,7 @@ void PhysicsSettings::awake() {
 
 void PhysicsSettings::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
     loader.get(data, "queriesHitTriggers", queriesHitTriggers);
-    if (!data.contains("ignoreLayerCollisions")) return;
+    if (!loader.has(data, "ignoreLayerCollisions")) return;
     const auto& list = data["ignoreLayerCollisions"];
     if (!list.is_array()) {
         loader.fail("field \"ignoreLayerCollisions\" must be a list of [layer, layer] pairs");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 
@@ -153,7 +154,7 @@ float Animator::blend() const {
 }
 
 void Animator::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
-    if (data.contains("clips")) {
+    if (loader.has(data, "clips")) {
         const auto& list = data["clips"];
         if (!list.is_array()) return loader.fail("field \"clips\" must be a list of clip names or {\"name\", \"length\", \"loop\"}");
         std::vector<AnimatorClip> clips;

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/render/RendererRegistry.h"
 
@@ -76,7 +77,7 @@ void Renderer::deserialize(const engine::core::Json& data, engine::core::SceneLo
     Ref<Material> m;
     loader.get(data, "material", m);
     if (m) setSharedMaterial(m);
-    if (data.contains("bounds")) {
+    if (loader.has(data, "bounds")) {
         const auto& b = data["bounds"];
         if (!b.is_object()) {
             loader.fail("field \"bounds\" must be {\"center\": [x, y, z], \"size\": [x, y, z]}");

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
@@ -265,7 +266,7 @@ void GX_GameManager::deserialize(const engine::core::Json& j, engine::core::Scen
     l.get(j, "followerMaterial", followerMaterial);
     l.get(j, "camScript", camScript);
     l.get(j, "fillMaterial", fillMaterial);
-    if (j.contains("data")) {
+    if (l.has(j, "data")) {
         if (!j["data"].is_array()) {
             l.fail("field \"data\" must be a list of group records");
             return;

@@ -78,8 +78,19 @@ GX_GameTimer* MatchStateHasher::timer() {
         scene_ = scene;
         scenesLoaded_ = engine.scenesLoaded();
         timer_ = engine::core::findObjectOfType<GX_GameTimer>();
+        followers_.clear();
     }
     return timer_.get();
+}
+
+GX_Follower* MatchStateHasher::follower(size_t i, engine::core::GameObject& object) {
+    if (i >= followers_.size()) followers_.resize(i + 1);
+    GX_Follower* f = followers_[i].get();
+    if (!f || &f->gameObject() != &object) {
+        f = object.getComponent<GX_Follower>();
+        followers_[i] = f;
+    }
+    return f;
 }
 
 template <class Sink>
@@ -117,13 +128,13 @@ uint64_t MatchStateHasher::walk(Sink& sink) {
     }
 
     f.add(gm->objList.size());
-    for (const auto& ref : gm->objList) {
+    for (size_t i = 0; i < gm->objList.size(); ++i) {
         MatchStateDigest::FollowerDetail d;
-        if (engine::core::GameObject* go = ref.get()) {
+        if (engine::core::GameObject* go = gm->objList[i].get()) {
             d.active = go->activeInHierarchy();
             engine::core::Vec3 p = go->transform().position();
             d.x = p.x, d.y = p.y, d.z = p.z;
-            if (GX_Follower* fol = go->getComponent<GX_Follower>(); fol && fol->data) d.group = fol->data->groupId;
+            if (GX_Follower* fol = follower(i, *go); fol && fol->data) d.group = fol->data->groupId;
         }
         Fold one;
         one.add(u(d.group) << 1 | static_cast<uint64_t>(d.active));

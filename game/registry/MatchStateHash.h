@@ -15,8 +15,13 @@
 
 #include "engine/core/Object.h"
 
+namespace engine::core {
+class GameObject;
+}
+
 namespace game {
 
+class GX_Follower;
 class GX_GameTimer;
 
 struct MatchStateDigest {
@@ -57,8 +62,10 @@ private:
     template <class Sink>
     uint64_t walk(Sink& sink);
     GX_GameTimer* timer();
+    GX_Follower* follower(size_t index, engine::core::GameObject& object);
 
     engine::core::Ref<GX_GameTimer> timer_;
+    std::vector<engine::core::Ref<GX_Follower>> followers_;  // objList order, looked up once
     const void* scene_ = nullptr;  // cache key only, never hashed
     int scenesLoaded_ = -1;
 };

@@ -85,6 +85,36 @@ if(NOT n EQUAL 1)
   message(FATAL_ERROR "the refused picture should be logged once, found ${n} lines:\n${err}")
 endif()
 
+# A misspelled field in a shipped scene ("speed" of the player's movement as "sped"): one
+# warning naming the file, object, component and key, and the run plays on; with
+# --strict-scenes it is the malformed-scene error.
+file(REMOVE_RECURSE ${WORK}/typo-assets)
+file(COPY ${ROOT}/assets/ DESTINATION ${WORK}/typo-assets)
+file(READ ${WORK}/typo-assets/scenes/Game.json game)
+string(REPLACE "\"type\": \"GX_PlayerMovement\",\n     \"speed\"" "\"type\": \"GX_PlayerMovement\",\n     \"sped\"" typo "${game}")
+if(typo STREQUAL game)
+  message(FATAL_ERROR "the player's movement component in Game.json has no \"speed\" to misspell")
+endif()
+file(WRITE ${WORK}/typo-assets/scenes/Game.json "${typo}")
+set(typo_line "typo-assets/scenes/Game.json: object \"Player\", component GX_PlayerMovement: no field takes the key \"sped\"")
+run(code so se --headless --scene Game --duration 1 --assets ${WORK}/typo-assets --prefs ${WORK}/prefs-typo)
+string(REGEX MATCHALL "no field takes the key|no object field takes the key" unused "${se}")
+list(LENGTH unused n)
+if(NOT code EQUAL 0 OR NOT n EQUAL 1 OR NOT se MATCHES "warning: [^\n]*${typo_line}")
+  message(FATAL_ERROR "a misspelled scene field should be one warning naming it, got ${code}, ${n} lines: ${se}")
+endif()
+run(code so se --headless --scene Game --duration 1 --strict-scenes --assets ${WORK}/typo-assets --prefs ${WORK}/prefs-typo)
+string(STRIP "${se}" se)
+if(NOT code EQUAL 2 OR NOT se MATCHES "^throng: [^\n]*${typo_line}$")
+  message(FATAL_ERROR "under --strict-scenes a misspelled field should exit 2 naming it, got ${code}: ${se}")
+endif()
+# Strict also holds for a scene loaded during the run: the start-up scene hands over to the
+# misspelled game scene, and the run ends there.
+run(code so se --headless --duration 8 --strict-scenes --assets ${WORK}/typo-assets --prefs ${WORK}/prefs-typo)
+if(NOT code EQUAL 2 OR NOT se MATCHES "throng: [^\n]*${typo_line}")
+  message(FATAL_ERROR "a strict run should end with exit 2 when a later scene is malformed, got ${code}: ${se}")
+endif()
+
 foreach(bad "--bogus" "--seed;abc" "--duration;-1" "--duration" "--frames;0")
   run(code so se ${bad})
   if(NOT code EQUAL 2 OR NOT se MATCHES "usage: throng")

@@ -19,6 +19,7 @@
 #include "game/crowd/GX_PlayerController.h"
 #include "game/match/GX_GameManager.h"
 #include "game/registry/GameRegistry.h"
+#include "game/replay/ReplayRecorder.h"
 #include "game/state/MatchEvents.h"
 
 namespace sim {
@@ -324,6 +325,13 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         return out;
     }
     Engine& engine = Engine::instance();
+    game::ReplayRecorder replay;
+    if (!setup.recordTo.empty() && !replay.open(setup.recordTo, seed, setup.scene, error)) {
+        throng::shutdown();
+        out["end"] = "error";
+        out["error"] = error;
+        return out;
+    }
     auto bot = game::makeAutoplayBot(1, setup.bot);
     Recorder rec;
     rec.listen();
@@ -334,10 +342,11 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         if (rec.ended() || rec.matchTime() > setup.maxMatchSeconds) break;
         bot->beforeFrame(simulated);
         double dt = engine::core::Time::simulatedFrameTime();
-        engine.frame(dt);
+        replay.frame(dt);  // straight to the engine when not recording
         simulated += dt;
         rec.frame(dt);
     }
+    if (replay.isOpen() && !replay.finish(error)) out["replay_error"] = error;
     std::string end = rec.ended() ? rec.endName() : "";
     out["end"] = rec.started() ? (end.empty() ? Json(nullptr) : Json(end)) : Json("not_started");
     rec.fill(out);

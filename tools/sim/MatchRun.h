@@ -19,6 +19,7 @@ struct MatchSetup {
     std::vector<Override> overrides;
     std::string prefsDir;           // settings of the run (a folder of its own per match)
     double maxMatchSeconds = 300;   // simulated; a match still running then is recorded with end null
+    std::string recordTo;           // a replay file of the match (--keep-replays); empty: none
 };
 
 // Loads the scene with the overrides applied and plays one match; runs the engine in this

@@ -48,6 +48,10 @@ const std::vector<Option>& options() {
              o.overrides.push_back(std::move(ov));
              return std::string();
          }},
+        {"--keep-replays", true, [](SimOptions& o, const std::string& v) {
+             std::string e;
+             return parseKeepReplays(v, o.keepReplays, e) ? "" : e;
+         }},
         {"--bot", true, [](SimOptions& o, const std::string& v) -> std::string {
              if (v != "decent" && v != "casual") return "--bot is decent or casual, got \"" + v + "\"";
              o.bot = v;
@@ -96,12 +100,16 @@ const std::vector<Option>& options() {
 std::string simUsage() {
     return "usage: throng-sim --seeds A-B --out DIR [--jobs N] [--shard i/n] [--set object/component/field=value]...\n"
            "                  [--bot decent|casual] [--timeout SECONDS] [--check] [--assets DIR] [--scene NAME]\n"
+           "                  [--keep-replays worst:N,SEED...]\n"
            "       throng-sim report FILES... --out DIR\n"
            "  --seeds A-B   the matches to play, one per seed (default 1-200)\n"
            "  --out DIR     where the JSON lines (matches.jsonl) and the report (report.md) go\n"
            "  --jobs N      matches played at once, each in its own process (default: the cores, at most 6)\n"
            "  --shard i/n   play only the i-th of n interleaved parts of the seeds (1 <= i <= n)\n"
            "  --set ...     change a value of the scene, e.g. GameManager/GX_GameManager/startingPeopleCount=150\n"
+           "  --keep-replays worst:N,SEED...  keep replays of the N worst matches and of these seeds in\n"
+           "                DIR/replays, to watch with throng --replay (worst: not played out, then a leader\n"
+           "                outside the city or the camera in a building, then the longest pinned leader)\n"
            "  --bot B       the player: decent (default) or casual\n"
            "  --timeout S   wall-clock seconds after which a match counts as hung (default 120)\n"
            "  --check       exit 1 when a match crashed, hung, had a leader outside the city\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim/KeepReplays.h"
 #include "tools/sim/Overrides.h"
 #include "tools/sim/Seeds.h"
 
@@ -25,6 +26,7 @@ struct SimOptions {
     bool check = false;       // exit 1 when a hard invariant fails
     bool progress = true;     // a progress bar when the error stream is a terminal
     std::vector<std::string> reportFiles;
+    KeepReplays keepReplays;  // matches to keep as replays in <out>/replays
     // Test hooks for the worker pool: the match of this seed crashes, or hangs.
     std::vector<uint64_t> crashSeeds, hangSeeds;
 };

@@ -93,6 +93,49 @@ int report(const sim::SimOptions& o) {
     return 0;
 }
 
+// Plays the chosen matches again with the recorder on, each in a process of its own as in the
+// sweep, into <out>/replays/seed-N.thr.
+bool keepReplays(const sim::SimOptions& o, const sim::MatchSetup& setup, const std::vector<Json>& matches,
+                 const sim::PoolSettings& pool) {
+    const std::vector<uint64_t> seeds = sim::chooseReplays(o.keepReplays, matches);
+    const fs::path dir = fs::path(o.out) / "replays";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string assets, error;
+    if (!sim::replayAssets(setup, dir / "assets", assets, error)) {
+        std::cerr << "throng-sim: " << error << "\n";
+        return false;
+    }
+    auto fileOf = [&](uint64_t seed) { return dir / ("seed-" + std::to_string(seed) + ".thr"); };
+    auto job = [&](uint64_t seed) -> std::string {
+        sim::MatchSetup mine = setup;
+        mine.prefsDir = (fs::path(o.out) / ".prefs" / ("replay-" + std::to_string(seed))).string();
+        fs::create_directories(mine.prefsDir);
+        mine.recordTo = fileOf(seed).string();
+        Json result = sim::runMatch(mine, seed);
+        std::error_code ignored;
+        fs::remove_all(mine.prefsDir, ignored);
+        return result.value("replay_error", result.value("error", std::string()));
+    };
+    bool ok = true;
+    for (const sim::JobOutcome& r : sim::runPool(seeds, pool, job)) {
+        if (r.status == sim::JobOutcome::Status::Ok && r.output.empty()) {
+            std::cout << "replay of seed " << r.seed << ": " << fileOf(r.seed).string() << "\n";
+            continue;
+        }
+        // A match that crashes or hangs does so again while recording: its file stops there.
+        std::cerr << "throng-sim: seed " << r.seed << ": no whole replay ("
+                  << (r.output.empty() ? std::string(sim::statusName(r.status)) : r.output) << ")\n";
+        ok = r.status != sim::JobOutcome::Status::Ok ? ok : false;
+    }
+    fs::remove_all(fs::path(o.out) / ".prefs", ec);
+    if (!seeds.empty()) {
+        std::cout << "watch one with: throng --replay " << fileOf(seeds.front()).string()
+                  << (assets != "assets" ? " --assets " + assets : std::string()) << "\n";
+    }
+    return ok;
+}
+
 int run(const sim::SimOptions& o) {
     std::error_code ec;
     fs::create_directories(o.out, ec);
@@ -183,6 +226,7 @@ int run(const sim::SimOptions& o) {
         std::cerr << "throng-sim: " << error << "\n";
         return 1;
     }
+    if (o.keepReplays.any() && !keepReplays(o, setup, matches, pool)) return 1;
     size_t trouble = 0;
     int64_t outside = 0;
     for (const Json& m : matches) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 #include "tests/support/EngineFixture.h"
 
@@ -22,11 +28,26 @@ public:
     }
 };
 
+// Reads a nested list of records by hand, as the match manager reads its group records.
+class Roster : public BehaviourOf<Roster> {
+public:
+    std::vector<std::string> names;
+    void deserialize(const Json& j, SceneLoader& l) override {
+        if (!l.has(j, "people")) return;
+        for (const auto& p : j["people"]) {
+            std::string n;
+            l.get(p, "name", n);
+            names.push_back(n);
+        }
+    }
+};
+
 class SceneLoadTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         ComponentRegistry::add<Counter>("Counter");
+        ComponentRegistry::add<Roster>("Roster");
         Counter::staticCount = 0;
     }
     bool load(const Json& j, std::string& err) {
@@ -121,6 +142,43 @@ TEST_F(SceneLoadTest, LoadByBuildIndex) {
     EXPECT_EQ(SceneManager::activeSceneName(), "Game");
     EXPECT_EQ(scene().buildIndex(), 1);
     EXPECT_FALSE(engine().requestLoad(7));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneLoadTest, KeysNoFieldTakesAreOneWarningEachAndTheErrorWhenStrict) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("throng-scene-keys-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Typo.json") << R"({"objects": [{"name": "A", "postion": [1, 0, 0], "components": [
+        {"type": "Counter", "enabled": true, "speed": 2, "sped": 3},
+        {"type": "Roster", "people": [{"name": "Ann"}, {"name": "Bo", "nmae": "Bob"}]}]}]})";
+    std::ofstream(dir / "Clean.json") << R"({"objects": [{"name": "B", "position": [1, 0, 0], "components": [
+        {"type": "Counter", "speed": 2}, {"type": "Roster", "people": [{"name": "Ann"}]}]}]})";
+    engine().setSceneDirectory(dir.string());
+    const std::string file = (dir / "Typo.json").string();
+    const std::vector<std::string> warnings = {
+        file + ": object \"A\": no object field takes the key \"postion\"",
+        file + ": object \"A\", component Counter: no field takes the key \"sped\"",
+        file + ": object \"A\", component Roster: no field takes the key \"people[1].nmae\""};
+
+    std::string err;
+    ASSERT_TRUE(engine().loadSceneNow("Typo", err)) << err;
+    EXPECT_EQ(scene().find("A")->getComponent<Counter>()->speed, 2);
+    EXPECT_EQ(scene().find("A")->getComponent<Roster>()->names, (std::vector<std::string>{"Ann", "Bo"}));
+    for (const std::string& w : warnings) EXPECT_EQ(Debug::count(w), 1) << w;
+    ASSERT_TRUE(engine().loadSceneNow("Typo", err)) << err;  // a reload warns no more
+    for (const std::string& w : warnings) EXPECT_EQ(Debug::count(w), 1) << w;
+    ASSERT_TRUE(engine().loadSceneNow("Clean", err)) << err;
+    EXPECT_EQ(Debug::texts().size(), 3u);
+
+    engine().setStrictScenes(true);
+    EXPECT_TRUE(engine().loadSceneNow("Clean", err)) << err;
+    EXPECT_FALSE(engine().loadSceneNow("Typo", err));
+    EXPECT_EQ(err, warnings[0] + " (and 2 more unused keys)");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
