@@ -181,7 +181,15 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
 
     auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
     RunLimit limit{o};
-    engine::platform::FramePacer pacer(Time::effectiveFrameRate());
+    // With vertical sync the display paces the frames: each swap waits for it, and the pacer
+    // only caps the rate at the display's refresh (a driver may take a swap interval and not
+    // wait, as a virtual display does). The match manager's target of 30 frames a second
+    // stays set; it paces the frames where there is no vertical sync (and on phones and the web).
+    const int refresh = window->refreshRate() > 0 ? window->refreshRate() : 60;
+    auto paceRate = [&] { return window->vsync() ? refresh : Time::effectiveFrameRate(); };
+    Debug::log(window->vsync() ? "Frames follow the display's vertical sync (" + std::to_string(refresh) + " Hz)."
+                               : "No vertical sync: frames paced to " + std::to_string(Time::effectiveFrameRate()) + " a second.");
+    engine::platform::FramePacer pacer(paceRate());
     const auto t0 = Clock::now();
     int64_t frames = 0;
     double simulated = 0;
@@ -198,12 +206,19 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
             if (recorder) recorder->screenChanged();
         }
         if (!pump.active()) {
-            // Out of focus or minimised: no frames, no sound, until the player is back.
+            // Out of focus or minimised: no frames, no sound, until the player is back. The game
+            // pauses its match on the focus loss; one more frame draws its pause panel, which is
+            // what the player finds on coming back (the click that gives the focus back is
+            // delivered to it like any other).
             if (!paused) {
                 paused = true;
                 engine.applicationFocus(false);
                 if (recorder) recorder->focusChanged(false);
                 audio.setPaused(true);
+                if (recorder) recorder->frame(0.0);
+                else engine.frame(0.0);
+                ++frames;
+                window->swap();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
@@ -215,7 +230,7 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
             audio.setPaused(false);
             pacer.resume(seconds(t0));
         }
-        pacer.setTargetFrameRate(Time::effectiveFrameRate());
+        pacer.setTargetFrameRate(paceRate());
         double dt = pacer.beginFrame(seconds(t0));
         if (frames == 0) dt = Time::simulatedFrameTime();
         if (bot) bot->beforeFrame(simulated);

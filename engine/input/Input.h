@@ -23,7 +23,8 @@ namespace engine::input {
 
 using engine::core::Vec2;
 
-enum class Key { Space, UpArrow, DownArrow, LeftArrow, RightArrow, Q, E, Escape, Return, F11, P, Count };
+// New keys go at the end (before Count): recordings store keys by number.
+enum class Key { Space, UpArrow, DownArrow, LeftArrow, RightArrow, Q, E, Escape, Return, F11, P, W, A, S, D, Count };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

@@ -20,6 +20,10 @@ bool KeyMap::translate(int32_t code, Key& out) {
         case SDLK_KP_ENTER: out = Key::Return; return true;
         case SDLK_F11: out = Key::F11; return true;
         case SDLK_p: out = Key::P; return true;
+        case SDLK_w: out = Key::W; return true;
+        case SDLK_a: out = Key::A; return true;
+        case SDLK_s: out = Key::S; return true;
+        case SDLK_d: out = Key::D; return true;
         default: return false;
     }
 }

@@ -47,6 +47,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& err
     w->samples_ = samples;
     SDL_GL_MakeCurrent(w->window_, w->context_);
     if (SDL_GL_SetSwapInterval(cfg.vsync ? 1 : 0) != 0 && cfg.vsync) SDL_GL_SetSwapInterval(0);
+    w->vsync_ = cfg.vsync && SDL_GL_GetSwapInterval() != 0;
     w->refreshSize();
     return w;
 }
@@ -55,6 +56,13 @@ Window::~Window() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 bool Window::refreshSize() {

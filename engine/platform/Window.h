@@ -33,6 +33,10 @@ public:
     int drawableWidth() const { return drawableWidth_; }
     int drawableHeight() const { return drawableHeight_; }
     int msaaSamples() const { return samples_; }
+    // Whether swaps wait for the display's vertical sync (the driver took a swap interval).
+    bool vsync() const { return vsync_; }
+    // The display's refresh rate in frames per second; 0 when the system does not say.
+    int refreshRate() const;
     // Re-reads the sizes after a resize; true when the drawable size changed.
     bool refreshSize();
 
@@ -49,6 +53,7 @@ private:
     int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;
     int samples_ = 0;
     bool fullscreen_ = false;
+    bool vsync_ = false;
 };
 
 }  // namespace engine::platform

@@ -110,7 +110,10 @@ void EmbeddedBackend::load(const std::string& seedPath) {
     }
     JsonParseResult p = JsonReader::parse(*text, storeLimits());
     std::string why;
-    if (p.ok && adoptStore(std::move(p.value), why)) return;
+    if (p.ok && adoptStore(std::move(p.value), why)) {
+        takeNewerSeedRecords(seedPath);
+        return;
+    }
     classes_ = core::Json::object();
     std::string backup = core::AtomicFile::keepAsBackup(storePath_);
     std::string reason = p.ok ? why : p.error;
@@ -122,6 +125,36 @@ void EmbeddedBackend::load(const std::string& seedPath) {
         core::Debug::logWarning("Backend store " + storePath_ + " is corrupt (" + reason + "); it was kept as " +
                                 backup + " and the store starts empty.");
     }
+}
+
+void EmbeddedBackend::takeNewerSeedRecords(const std::string& seedPath) {
+    // The seed stands for the records the studio keeps on its backend: a seed record that was
+    // updated after the stored copy replaces it, as a fetch from the real backend would; a
+    // record written here later (say, a user's choice) stays.
+    if (seedPath.empty()) return;
+    std::optional<std::string> seed = core::AtomicFile::read(seedPath, nullptr, storeLimits().maxBytes);
+    if (!seed) return;
+    JsonParseResult p = JsonReader::parse(*seed, storeLimits());
+    if (!p.ok || !p.value.is_object() || !p.value.contains("classes") || !p.value["classes"].is_object()) return;
+    bool changed = false;
+    for (const auto& [table, records] : p.value["classes"].items()) {
+        if (!records.is_object()) continue;
+        for (const auto& [id, record] : records.items()) {
+            if (!record.is_object() || !record.contains("updatedAt") || !record["updatedAt"].is_string()) continue;
+            const core::Json* have = nullptr;
+            if (classes_.contains(table) && classes_[table].is_object() && classes_[table].contains(id)) {
+                have = &classes_[table][id];
+            }
+            std::string stored = have && have->is_object() && have->contains("updatedAt") && (*have)["updatedAt"].is_string()
+                                     ? (*have)["updatedAt"].get<std::string>()
+                                     : std::string();
+            if (have && stored >= record["updatedAt"].get<std::string>()) continue;
+            classes_[table][id] = record;
+            changed = true;
+        }
+    }
+    std::string saveError;
+    if (changed && !save(&saveError)) core::Debug::logWarning("Backend store cannot be updated: " + saveError + ".");
 }
 
 bool EmbeddedBackend::save(std::string* error) {

@@ -38,6 +38,7 @@ private:
     void load(const std::string& seedPath);
     bool adoptStore(core::Json data, std::string& why);
     bool save(std::string* error);
+    void takeNewerSeedRecords(const std::string& seedPath);
     core::Json withIncludes(const core::Json& record, const std::vector<std::string>& includes) const;
 
     std::string storePath_;

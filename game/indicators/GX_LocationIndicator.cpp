@@ -1,5 +1,6 @@
 #include "game/indicators/GX_LocationIndicator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -47,14 +48,23 @@ bool GX_LocationIndicator::OnScreen(const Vec3& p) const {
            p.z < camera->farClipPlane();
 }
 
+float GX_LocationIndicator::canvasScale() const {
+    const engine::core::Transform* label = UiStational.get();
+    const engine::core::Transform* parent = label ? label->parent() : nullptr;
+    const float k = parent ? parent->lossyScale().y : 1.0f;
+    return k > 0.0f ? k : 1.0f;
+}
+
 void GX_LocationIndicator::lateUpdate() {
     const std::optional<Vec3> p = WorldToScreen(targetTransform.get());
     if (!p) return;
-    if (OnScreen(*p)) {
-        const Vec3 s = *p + onScreenPositionOffset;
+    onScreen_ = OnScreen(*p);
+    if (onScreen_) {
+        const float k = canvasScale();
+        const Vec3 s = *p + onScreenPositionOffset * k;
         if (engine::core::Transform* arrow = UiRotational.get()) {
             arrow->setLocalEulerAngles(Vec3(0.0f, 0.0f, kArrowDownRoll));
-            arrow->setPosition(s + onScreenPositionOffsetArrow);
+            arrow->setPosition(s + onScreenPositionOffsetArrow * k);
         }
         if (engine::core::Transform* label = UiStational.get()) label->setPosition(s);
     } else {
@@ -94,7 +104,17 @@ void GX_LocationIndicator::UpdateOffScreen(const Vec3& p) {
     }
 
     const Vec3 position(centre.x + qx, centre.y + qy, 0.0f);
-    if (engine::core::Transform* label = UiStational.get()) label->setPosition(position);
+    Vec3 labelPosition = position;
+    if (offScreenLabelGap.x > 0.0f && offScreenLabelGap.y > 0.0f) {
+        // The label beside the arrow, toward the centre, so the arrow never covers the count.
+        const float len = std::sqrt(qx * qx + qy * qy);
+        if (len > 1e-4f) {
+            const float dx = qx / len, dy = qy / len;
+            const float t = 1.0f / std::max(std::fabs(dx) / offScreenLabelGap.x, std::fabs(dy) / offScreenLabelGap.y);
+            labelPosition -= Vec3(dx, dy, 0.0f) * (t * canvasScale());
+        }
+    }
+    if (engine::core::Transform* label = UiStational.get()) label->setPosition(labelPosition);
     if (engine::core::Transform* arrow = UiRotational.get()) {
         arrow->setPosition(position);
         arrow->setRotation(engine::core::math::euler(0.0f, 0.0f, angle * engine::core::kRad2Deg));
@@ -106,6 +126,7 @@ void GX_LocationIndicator::deserialize(const engine::core::Json& j, engine::core
     loader.get(j, "offScreenPositionOffset", offScreenPositionOffset);
     loader.get(j, "onScreenPositionOffset", onScreenPositionOffset);
     loader.get(j, "onScreenPositionOffsetArrow", onScreenPositionOffsetArrow);
+    loader.get(j, "offScreenLabelGap", offScreenLabelGap);
     loader.get(j, "UiStational", UiStational);
     loader.get(j, "UiRotational", UiRotational);
 }

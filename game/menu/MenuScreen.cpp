@@ -8,6 +8,7 @@
 #include "game/match/GX_GameManager.h"
 #include "game/menu/GX_PlayerMaterialChanger.h"
 #include "game/menu/PrivacyConfig.h"
+#include "game/menu/SoundSetting.h"
 #include "game/menu/UrlOpener.h"
 #include "game/screens/GX_UIManager.h"
 
@@ -28,6 +29,7 @@ void MenuScreen::start() {
             if (MenuScreen* m = self.get()) m->PlayBtnPress();
         };
     }
+    if (engine::audio::AudioSource* source = audioSource.get()) SoundSetting::restore(*source, sound.get(), soundOn, soundOff);
     FirstFill();
 }
 
@@ -71,9 +73,14 @@ void MenuScreen::SoundBtnPress() {
         Debug::logWarning(std::string(menuName()) + " has no audio source to switch.");
         return;
     }
-    const bool mute = source->volume != 0.0f;
-    source->volume = mute ? 0.0f : 1.0f;
-    if (engine::ui::Image* image = sound.get()) image->sprite = mute ? soundOff : soundOn;
+    SoundSetting::toggle(*source, sound.get(), soundOn, soundOff);  // saved, so a restart keeps it
+}
+
+void MenuScreen::update() {
+    // The name label wears the chosen skin's colour.
+    GX_GameManager* gm = gxGameManager.get();
+    engine::ui::Text* name = nameTxt.get();
+    if (gm && name && !gm->data.empty() && gm->data[0]) name->color = gm->data[0]->groupColor;
 }
 
 void MenuScreen::skinStep(int step) {

@@ -46,7 +46,7 @@ public:
     void FirstFill();
     // Switches to the in-game panel, then starts the match (or loads the next scene).
     void PlayBtnPress();
-    // Mutes the music source, or turns it back on at full volume.
+    // Mutes the music source, or turns it back on at full volume; the choice is saved.
     void SoundBtnPress();
     void Left();
     void Right();
@@ -54,6 +54,7 @@ public:
     void PrivacyPolicy();
 
     void start() override;
+    void update() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 
 protected:

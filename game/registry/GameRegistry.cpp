@@ -1,5 +1,9 @@
 #include "game/registry/GameRegistry.h"
 
+#include "game/indicators/GX_LabelLayout.h"
+#include "game/menu/GX_PauseMenu.h"
+#include "game/menu/SoundSetting.h"
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -67,6 +71,7 @@ void installEngineSystems(engine::core::Engine& engine, int screenWidth, int scr
     engine.addSystem<engine::render::AnimatorSystem>();
     engine.addSystem<engine::render::ParticleSimulation>();
     engine.addSystem<engine::audio::AudioSystem>();
+    engine.addSystem<LabelLayoutSystem>();  // after the late frame, before drawing
 }
 
 std::unique_ptr<AutoplayBot> makeAutoplayBot(int matches, const std::string& profile) {
@@ -132,6 +137,12 @@ void fillSummary(engine::core::Json& summary) {
         summary["panels"] = shown;
     }
     if (auto* skin = engine::core::findObjectOfType<GX_PlayerMaterialChanger>()) summary["skin"] = skin->currentIndex;
+    // The pause panel and the sound switch.
+    auto* pause = engine::core::findObjectOfType<GX_PauseMenu>();
+    summary["paused"] = pause && pause->paused();
+    // The music as it plays (the saved choice when the scene has no music source).
+    engine::audio::AudioSource* music = pause ? pause->audioSource.get() : nullptr;
+    summary["sound_on"] = music ? music->volume != 0.0f : SoundSetting::savedOn();
     fillServicesSummary(summary);
 }
 

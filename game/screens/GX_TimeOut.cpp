@@ -36,6 +36,41 @@ void GX_TimeOut::TimeOutPanelActivate() {
         setText(*ranks[i], r ? std::to_string(r->GroupCount) : std::string());
         setText(*kills[i], r ? std::to_string(r->KillCount) : std::string());
     }
+    // The player's place: ranked as the board is, eliminated groups included.
+    const GX_GroupData* player = manager->playerRecord();
+    int place = 0;
+    for (size_t i = 0; player && i < ranking.size(); ++i) {
+        if (ranking[i].get() == player) place = static_cast<int>(i) + 1;
+    }
+    if (place == 1) {
+        setText(resultText, "1st place!");
+    } else if (place > 1) {
+        setText(resultText, "You placed " + ordinal(place) + " of " + std::to_string(ranking.size()));
+    } else {
+        setText(resultText, "");
+    }
+    const bool outside = place > 3;
+    if (engine::core::GameObject* row = ownRow.get()) row->setActive(outside);
+    if (outside) {
+        setText(ownPlace, ordinal(place));
+        setText(ownName, player->LeaderName);
+        setText(ownRank, std::to_string(player->GroupCount));
+        setText(ownKill, std::to_string(player->KillCount));
+    }
+}
+
+std::string GX_TimeOut::ordinal(int n) {
+    const int tens = n % 100;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13) {
+        switch (n % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+        }
+    }
+    return std::to_string(n) + suffix;
 }
 
 void GX_TimeOut::Restart() { screens::reloadActiveScene(); }
@@ -59,6 +94,12 @@ void GX_TimeOut::deserialize(const engine::core::Json& j, engine::core::SceneLoa
     l.get(j, "kill2", kill2);
     l.get(j, "kill3", kill3);
     l.get(j, "restartButton", restartButton);
+    l.get(j, "resultText", resultText);
+    l.get(j, "ownRow", ownRow);
+    l.get(j, "ownPlace", ownPlace);
+    l.get(j, "ownName", ownName);
+    l.get(j, "ownRank", ownRank);
+    l.get(j, "ownKill", ownKill);
 }
 
 }  // namespace game

@@ -9,8 +9,11 @@ camera_components() are the components the player's leader (the skin chooser) an
 camera (the building see-through) carry for these screens. The timer's own Text is a plain
 label the HUD copies; keep it disabled ("enabled": False) so it is not drawn.
 
-Layout: every element is placed by anchors relative to its panel, with pixel sizes that fit
-the smallest supported screen (360 x 640 portrait) and stay usable up to 2560 x 1440.
+Layout: every element is placed by anchors relative to its panel in canvas units; the canvas
+scaler turns them into pixels (see REFERENCE below), so the screens keep their proportions
+from a 360 x 640 phone to 2560 x 1440. Controls stay out of the banner's strip at the bottom
+(BANNER_H) and inside the screen's safe area. labels(groups) gives the leader labels, which
+live in the in-game panel under the HUD; the label layout keeps them off the HUD widgets.
 
     python3 tools/scenegen/canvas.py --preview FILE
 writes a small stand-alone scene with this canvas and stand-ins for the referenced objects
@@ -73,76 +76,182 @@ def standing_line(groups, i):
     return "%s  1" % groups[i][0] if i < len(groups) else ""
 
 
+# ---- layout --------------------------------------------------------------------------------
+
+# The canvas is designed in canvas units for a 1280 x 720 screen; the canvas scaler scales it
+# by the smaller of width / 1280 and height / 720, with the reference turned upright on
+# portrait screens (720 x 1280). So every layout below must fit both 1280 x 720 and 720 x 1280.
+REFERENCE = (1280, 720)
+# The banner's strip along the bottom edge (house adverts draw it); no control sits under it.
+BANNER_H = 72
+MARGIN = 16
+
+
+def scaler():
+    return {"type": "CanvasScaler", "referenceResolution": list(REFERENCE), "screenMatchMode": "Expand",
+            "followOrientation": True}
+
+
+def safe_area(oid, name, children):
+    """Holds widgets clear of notches and system bars (the screen's safe area)."""
+    return node(oid, name, [stretch(), {"type": "SafeArea"}], children)
+
+
+def above_banner():
+    """Fills the parent except the banner's strip."""
+    return rect(anchor_min=(0, 0), anchor_max=(1, 1), pos=(0, BANNER_H / 2), size=(0, -BANNER_H))
+
+
+def backdrop(oid, sprite=None, tint=BOARD_TINT):
+    return node(oid, "Backdrop", [stretch(), {"type": "Image", "sprite": sprite or SPRITES["board"], "color": tint,
+                                              "raycastTarget": False}])
+
+
+# ---- leader labels -----------------------------------------------------------------------
+
+LABEL_SIZE = (120, 64)
+
+
+def labels(groups):
+    """One label per group: count badge and name, and the arrow its pointer turns. On screen
+    the label sits just above its leader with the arrow under it; off screen the arrow sits
+    on the screen edge and the label beside it, toward the centre."""
+    out = []
+    for i in range(len(groups)):
+        lid = "label%d" % i
+        out.append({
+            "name": "Label %d" % i, "id": lid, "layer": LAYER_UI,
+            "components": [
+                {"type": "GX_Indicator", "onScreenText": "#%s_count" % lid, "onScreenName": "#%s_name" % lid,
+                 "locationIndicator": "#%s" % lid, "imageRenders": ["#%s_badge" % lid, "#%s_arrow" % lid]},
+                {"type": "GX_LocationIndicator", "enabled": False, "UiStational": "#%s_part" % lid,
+                 "UiRotational": "#%s_arrow" % lid, "offScreenPositionOffset": 0.96,
+                 "onScreenPositionOffset": [0, 8, 0], "onScreenPositionOffsetArrow": [0, -46, 0],
+                 "offScreenLabelGap": [LABEL_SIZE[0] / 2 + 22, LABEL_SIZE[1] / 2 + 20]},
+            ],
+            "children": [
+                {"name": "Part", "id": "%s_part" % lid, "layer": LAYER_UI,
+                 "components": [{"type": "RectTransform", "sizeDelta": list(LABEL_SIZE)}],
+                 "children": [
+                    {"name": "Badge", "id": "%s_badge" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
+                                    {"type": "Image", "sprite": "badge", "raycastTarget": False}]},
+                    {"name": "Count", "id": "%s_count" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, -12], "sizeDelta": [64, 40]},
+                                    {"type": "Text", "text": "0", "fontSize": 28, "color": [1, 1, 1, 1]}]},
+                    {"name": "Name", "id": "%s_name" % lid, "layer": LAYER_UI,
+                     "components": [{"type": "RectTransform", "anchoredPosition": [0, 20], "sizeDelta": [120, 26]},
+                                    {"type": "Text", "text": "", "fontSize": 22}]},
+                 ]},
+                {"name": "Arrow", "id": "%s_arrow" % lid, "layer": LAYER_UI,
+                 "components": [{"type": "RectTransform", "sizeDelta": [30, 30]},
+                                {"type": "Image", "sprite": "arrow", "raycastTarget": False}]},
+            ],
+        })
+    return out
+
+
+# Widgets no leader label may cover (the banner strip is added by the services' scene part).
+LABEL_BLOCKERS = ["#hud_time_box", "#hud_kills_box", "#hud_ticker", "#board", "#wheel_area"]
+
+
 # ---- panels ------------------------------------------------------------------------------
 
 def ingame_panel(groups):
     # Before any standings exist, the rows show the order the first check will give: every
     # group at size 1, the last record first.
     order = list(reversed(range(len(groups))))[:3]
-    rows = []
+    # The HUD's rows: one line under the clock, the three leaders side by side.
+    ticker = []
     for k, i in enumerate(order):
-        rows.append(text("hud_row%d" % (k + 1), "Row %d" % (k + 1), standing_line(groups, i),
-                         rect(anchor=(0, 1), pivot=(0, 1), pos=(12, -64 - 32 * k), size=(160, 30)),
-                         font=20, color=record_colour(groups, i), align="MiddleLeft"))
+        ticker.append(text("hud_row%d" % (k + 1), "Row %d" % (k + 1), standing_line(groups, i),
+                           rect(anchor=(0.5, 0.5), pos=(-228 + 228 * k, 0), size=(216, 34)),
+                           font=22, color=record_colour(groups, i)))
     board_lines = []
     for k, key in enumerate(["first", "second", "third"]):
         board_lines.append(text("board_%s" % key, "Board %s" % key.capitalize(), "",
-                                rect(anchor=(1, 1), pivot=(1, 1), pos=(0, -32 * k), size=(160, 30)),
-                                font=20, align="MiddleRight"))
+                                rect(anchor=(0, 1), pivot=(0, 1), pos=(14, -40 - 36 * k), size=(204, 34)),
+                                font=26, align="MiddleLeft"))
     board = node("board", "Top Three", [
-        rect(anchor=(1, 1), pivot=(1, 1), pos=(-12, -64), size=(160, 96)),
+        rect(anchor=(0, 1), pivot=(0, 1), pos=(MARGIN, -MARGIN), size=(230, 156)),
         {"type": "GX_RankingUi", "dummyPlaybutton": "#board_placeholder", "firstText": "#board_first",
          "secondText": "#board_second", "thirdText": "#board_third"},
-    ], [node("board_placeholder", "Board Placeholder", [
-        stretch(), {"type": "Image", "sprite": SPRITES["board"], "color": BOARD_TINT, "raycastTarget": False}])] + board_lines)
+    ], [backdrop("board_back"),
+        text("board_title", "Board Title", "TOP 3", rect(anchor=(0, 1), pivot=(0, 1), pos=(14, -6), size=(204, 30)),
+             font=20, color=GOLD, align="MiddleLeft"),
+        node("board_placeholder", "Board Placeholder", [rect(anchor=(1, 1), pivot=(1, 1), size=(0, 0))])]
+       + board_lines)
 
     pad = node("drag_pad", "Drag Pad", [
-        stretch(),
+        above_banner(),
         {"type": "Image", "sprite": "", "color": [1, 1, 1, 0], "raycastTarget": True},
         {"type": "GX_TouchRotateSingle", "maxDistanceInInch": 0.3},
+        {"type": "GX_KeyboardSteering"},
     ])
-    wheel = node("wheel", "Steering Wheel", [
-        rect(anchor=(1, 0), pivot=(0.5, 0.5), pos=(-91, 91), size=(150, 150)),
+    wheel = node("wheel_area", "Wheel Area", [
+        rect(anchor=(1, 0), pivot=(0.5, 0.5), pos=(-MARGIN - 95, BANNER_H + MARGIN + 95), size=(190, 190)),
+        # A dark disc behind the wheel keeps it readable over white roofs.
+        {"type": "Image", "sprite": "circle", "color": [0.06, 0.08, 0.16, 0.55], "raycastTarget": False},
+    ], [node("wheel", "Steering Wheel", [
+        rect(anchor=(0.5, 0.5), size=(170, 170)),
         {"type": "Image", "sprite": SPRITES["wheel"], "raycastTarget": True},
         {"type": "GX_SteeringWheel", "UI_Element": "#wheel"},
+    ])])
+    hud = safe_area("hud", "HUD", [
+        node("hud_time_box", "Time Box", [
+            rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -MARGIN), size=(184, 72))], [
+            backdrop("hud_time_back"),
+            text("hud_time", "Time", "01:00", stretch(), font=56)]),
+        node("hud_kills_box", "Kills Box", [
+            rect(anchor=(1, 1), pivot=(1, 1), pos=(-MARGIN, -MARGIN), size=(140, 100))], [
+            backdrop("hud_kills_back"),
+            text("hud_kills_caption", "Kills Caption", "KILLS",
+                 rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -6), size=(130, 28)), font=20, color=GOLD),
+            text("hud_kills", "Kills", "0", rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(130, 56)),
+                 font=44)]),
+        node("hud_ticker", "Leaders", [
+            rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -(MARGIN + 156 + 12)), size=(688, 40))],
+             [backdrop("hud_ticker_back")] + ticker),
+        board,
+        wheel,
     ])
-    widgets = [
-        pad,  # first child: under every other widget of the panel
-        text("hud_time", "Time", "01:00", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -12), size=(100, 44)),
-             font=36),
-        text("hud_kills_caption", "Kills Caption", "Kills",
-             rect(anchor=(1, 1), pivot=(1, 1), pos=(-12, -8), size=(90, 22)), font=16),
-        text("hud_kills", "Kills", "0", rect(anchor=(1, 1), pivot=(1, 1), pos=(-12, -30), size=(90, 30)),
-             font=26, color=GOLD),
-    ] + rows + [board, wheel]
     return node("ingame_panel", "InGame Panel", [
         stretch(),
         {"type": "GX_InGame", "timeTxt": "#hud_time", "killNumTxt": "#hud_kills", "player1": "#hud_row1",
          "player2": "#hud_row2", "player3": "#hud_row3"},
-    ], widgets, active=False)
+    ], [pad, hud], active=False)  # the pad under everything
+
+
+def labels_layer(groups, extra_blockers=()):
+    """The leader labels, under every panel; shown while the in-game panel is."""
+    return node("labels", "Labels", [
+        stretch(), {"type": "GX_LabelLayout", "blockers": LABEL_BLOCKERS + list(extra_blockers), "spacing": 4,
+                    "showWith": "#ingame_panel"}], labels(groups))
 
 
 def menu_panel(groups):
     player_colour = record_colour(groups, 0)
     widgets = [
-        node("menu_city", "City", [stretch(), {"type": "Image", "sprite": SPRITES["city"], "color": CITY_TINT,
-                                               "raycastTarget": True}]),
-        text("menu_title", "Title", "THRONG", rect(anchor=(0.5, 0.9), size=(220, 56)), font=48, color=GOLD),
-        text("menu_name", "Name", "", rect(anchor=(0.5, 0.8), size=(300, 34)), font=30, color=player_colour),
-        text("menu_score", "Score", "0", rect(anchor=(0.5, 0.72), size=(300, 30)), font=26),
-        text("menu_rank", "Rank", "", rect(anchor=(0.5, 0.65), size=(300, 28)), font=22),
-        button("menu_play", "Play", SPRITES["play"], rect(anchor=(0.5, 0.45), size=(200, 80)), label="PLAY",
-               font=36, tint=PLAY_TINT),
-        button("menu_skin_left", "Skin Left", SPRITES["skin_left"], rect(anchor=(0.5, 0.25), pos=(-100, 0),
-                                                                         size=(56, 56))),
-        text("menu_skin_caption", "Skin Caption", "Skin", rect(anchor=(0.5, 0.25), size=(120, 40)), font=24),
-        button("menu_skin_right", "Skin Right", SPRITES["skin_right"], rect(anchor=(0.5, 0.25), pos=(100, 0),
-                                                                            size=(56, 56))),
-        button("menu_sound", "Sound", SPRITES["sound_on"], rect(anchor=(1, 1), pivot=(1, 1), pos=(-12, -12),
-                                                               size=(56, 56))),
+        text("menu_title", "Title", "THRONG", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -44), size=(440, 110)),
+             font=96, color=GOLD),
+        text("menu_name", "Name", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -164), size=(420, 60)), font=48,
+             color=player_colour),
+        text("menu_score", "Score", "0", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -226), size=(420, 44)),
+             font=30),
+        text("menu_rank", "Rank", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -272), size=(420, 36)), font=26),
+        button("menu_play", "Play", SPRITES["play"], rect(anchor=(0.5, 0.5), pos=(0, -24), size=(320, 120)),
+               label="PLAY", font=60, tint=PLAY_TINT),
+        button("menu_skin_left", "Skin Left", SPRITES["skin_left"],
+               rect(anchor=(0.5, 0.5), pos=(-170, -170), size=(88, 88))),
+        text("menu_skin_caption", "Skin Caption", "Skin", rect(anchor=(0.5, 0.5), pos=(0, -170), size=(180, 56)),
+             font=34),
+        button("menu_skin_right", "Skin Right", SPRITES["skin_right"],
+               rect(anchor=(0.5, 0.5), pos=(170, -170), size=(88, 88))),
+        button("menu_sound", "Sound", SPRITES["sound_on"], rect(anchor=(1, 1), pivot=(1, 1), pos=(-MARGIN, -MARGIN),
+                                                               size=(88, 88))),
         button("menu_privacy", "Privacy Policy", SPRITES["privacy"],
-               rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 12), size=(200, 36)), label="Privacy policy",
-               font=18, tint=PRIVACY_TINT),
+               rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, BANNER_H + MARGIN), size=(300, 56)),
+               label="Privacy policy", font=26, tint=PRIVACY_TINT),
     ]
     return node("menu_panel", "Menu Panel", [
         stretch(),
@@ -151,7 +260,9 @@ def menu_panel(groups):
          "soundOn": SPRITES["sound_on"], "soundOff": SPRITES["sound_off"], "playerMat": "$mat_group0",
          "playBtn": "#menu_play", "soundBtn": "#menu_sound", "leftBtn": "#menu_skin_left",
          "rightBtn": "#menu_skin_right", "privacyBtn": "#menu_privacy"},
-    ], widgets)
+    ], [node("menu_city", "City", [stretch(), {"type": "Image", "sprite": SPRITES["city"], "color": CITY_TINT,
+                                               "raycastTarget": True}]),
+        safe_area("menu_safe", "Menu", widgets)])
 
 
 def dim_background(oid):
@@ -159,63 +270,103 @@ def dim_background(oid):
                                          "raycastTarget": True}])
 
 
+# Columns of the results table: place, name, size, kills (x of the centre, width).
+COLUMNS = [(-250, 80), (-50, 300), (150, 100), (260, 100)]
+
+
+COLUMN_NAMES = ["Place", "Name", "Size", "Kills"]
+
+
+def table_row(ids, names, values, font=30, colour=WHITE):
+    cells = []
+    for (x, w), oid, name, value in zip(COLUMNS, ids, names, values):
+        cells.append(text(oid, name, value, rect(anchor=(0.5, 0.5), pos=(x, 0), size=(w, 44)), font=font,
+                          color=colour))
+    return cells
+
+
 def timeout_panel():
     widgets = [
-        dim_background("timeout_dim"),
-        text("timeout_title", "Title", "TIME UP!", rect(anchor=(0.5, 0.85), size=(320, 56)), font=44, color=GOLD),
-        text("timeout_head_name", "Head Name", "Crowd", rect(anchor=(0.5, 0.7), pos=(-80, 0), size=(160, 30)),
-             font=18),
-        text("timeout_head_rank", "Head Size", "Size", rect(anchor=(0.5, 0.7), pos=(50, 0), size=(80, 30)),
-             font=18),
-        text("timeout_head_kill", "Head Kills", "Kills", rect(anchor=(0.5, 0.7), pos=(130, 0), size=(60, 30)),
-             font=18),
+        text("timeout_title", "Title", "TIME UP!", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -36), size=(600, 90)),
+             font=76, color=GOLD),
+        text("timeout_result", "Result", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -130), size=(640, 56)),
+             font=40),
+        node("timeout_head", "Head", [rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -196), size=(620, 36))],
+             table_row(["timeout_head_place", "timeout_head_name", "timeout_head_rank", "timeout_head_kill"],
+                       ["Head " + n for n in COLUMN_NAMES], ["", "Crowd", "Size", "Kills"], font=22)),
     ]
     fields = {}
     for k in range(1, 4):
-        y = 0.7 - 0.08 * k
         colour = GOLD if k == 1 else WHITE
-        widgets += [
-            text("timeout_name%d" % k, "Name %d" % k, "", rect(anchor=(0.5, y), pos=(-80, 0), size=(160, 36)),
-                 font=26, color=colour),
-            text("timeout_rank%d" % k, "Size %d" % k, "", rect(anchor=(0.5, y), pos=(50, 0), size=(80, 36)),
-                 font=26, color=colour),
-            text("timeout_kill%d" % k, "Kills %d" % k, "", rect(anchor=(0.5, y), pos=(130, 0), size=(60, 36)),
-                 font=26, color=colour),
-        ]
+        ids = ["timeout_place%d" % k, "timeout_name%d" % k, "timeout_rank%d" % k, "timeout_kill%d" % k]
+        widgets.append(node("timeout_row%d" % k, "Row %d" % k,
+                            [rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -236 - 48 * (k - 1)), size=(620, 44))],
+                            table_row(ids, ["%s %d" % (n, k) for n in COLUMN_NAMES],
+                                      [["1st", "2nd", "3rd"][k - 1], "", "", ""], colour=colour)))
         fields["name%d" % k] = "#timeout_name%d" % k
         fields["rank%d" % k] = "#timeout_rank%d" % k
         fields["kill%d" % k] = "#timeout_kill%d" % k
+    # The player's own row, shown when the player is outside the top three.
+    own_ids = ["timeout_own_place", "timeout_own_name", "timeout_own_rank", "timeout_own_kill"]
+    widgets.append(node("timeout_own", "Your Row",
+                        [rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -392), size=(620, 48))],
+                        [backdrop("timeout_own_back", tint=[1, 1, 1, 0.14])]
+                        + table_row(own_ids, ["Own " + n for n in COLUMN_NAMES], ["", "", "", ""]), active=False))
     widgets.append(button("timeout_restart", "Restart", SPRITES["restart"],
-                          rect(anchor=(0.5, 0.22), size=(200, 70)), label="RESTART", font=30,
-                          tint=RESTART_TINT))
-    fields["restartButton"] = "#timeout_restart"
-    return node("timeout_panel", "TimeOut Panel", [stretch(), dict({"type": "GX_TimeOut"}, **fields)], widgets,
-                active=False)
+                          rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, BANNER_H + 36), size=(320, 110)),
+                          label="RESTART", font=48, tint=RESTART_TINT))
+    fields.update({"restartButton": "#timeout_restart", "resultText": "#timeout_result", "ownRow": "#timeout_own",
+                   "ownPlace": "#timeout_own_place", "ownName": "#timeout_own_name", "ownRank": "#timeout_own_rank",
+                   "ownKill": "#timeout_own_kill"})
+    return node("timeout_panel", "TimeOut Panel", [stretch(), dict({"type": "GX_TimeOut"}, **fields)],
+                [dim_background("timeout_dim"), safe_area("timeout_safe", "Results", widgets)], active=False)
 
 
 def killedby_panel():
     widgets = [
-        dim_background("killedby_dim"),
-        text("killedby_title", "Title", "ELIMINATED!", rect(anchor=(0.5, 0.78), size=(320, 56)), font=40,
-             color=GOLD),
-        text("killedby_caption", "Caption", "by", rect(anchor=(0.5, 0.66), size=(200, 30)), font=22),
-        text("killedby_name", "Killed Name", "", rect(anchor=(0.5, 0.58), size=(320, 50)), font=40),
-        button("killedby_restart", "Restart", SPRITES["restart"], rect(anchor=(0.5, 0.3), size=(200, 70)),
-               label="RESTART", font=30, tint=RESTART_TINT),
+        text("killedby_title", "Title", "ELIMINATED!", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -60),
+                                                              size=(640, 90)), font=76, color=GOLD),
+        text("killedby_caption", "Caption", "by", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -170), size=(300, 44)),
+             font=32),
+        text("killedby_name", "Killed Name", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -220), size=(600, 80)),
+             font=64),
+        button("killedby_restart", "Restart", SPRITES["restart"],
+               rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, BANNER_H + 36), size=(320, 110)),
+               label="RESTART", font=48, tint=RESTART_TINT),
     ]
     return node("killedby_panel", "KilledBy Panel", [
         stretch(), {"type": "GX_KilledBy", "Killedname": "#killedby_name", "restartButton": "#killedby_restart"},
-    ], widgets, active=False)
+    ], [dim_background("killedby_dim"), safe_area("killedby_safe", "Eliminated", widgets)], active=False)
 
 
-def canvas_objects(groups):
-    """The canvas and the music source; groups is a list of (name, [r, g, b, a]), record 0 first."""
+def pause_panel():
+    """Esc, P or a lost focus pause the match: resume, sound and quit."""
+    widgets = [
+        text("pause_title", "Title", "PAUSED", rect(anchor=(0.5, 0.5), pos=(0, 190), size=(500, 90)), font=72,
+             color=GOLD),
+        button("pause_resume", "Resume", SPRITES["play"], rect(anchor=(0.5, 0.5), pos=(0, 60), size=(320, 100)),
+               label="RESUME", font=48, tint=PLAY_TINT),
+        button("pause_sound", "Pause Sound", SPRITES["sound_on"], rect(anchor=(0.5, 0.5), pos=(0, -60), size=(88, 88))),
+        button("pause_quit", "Quit", SPRITES["restart"], rect(anchor=(0.5, 0.5), pos=(0, -170), size=(260, 80)),
+               label="QUIT", font=36, tint=PRIVACY_TINT),
+    ]
+    return node("pause_panel", "Pause Panel", [stretch()],
+                [dim_background("pause_dim"), safe_area("pause_safe", "Pause", widgets)], active=False)
+
+
+def canvas_objects(groups, extra_blockers=()):
+    """The canvas and the music source; groups is a list of (name, [r, g, b, a]), record 0 first.
+    extra_blockers: ids ("#id") of more widgets the leader labels keep off (the banner strip)."""
     canvas = node("canvas", "Canvas", [
         {"type": "Canvas", "sortingOrder": 0},
+        scaler(),
         {"type": "RectTransform"},
         {"type": "GX_UIManager", "menuPanel": "#menu_panel", "ingamePanel": "#ingame_panel",
          "timeOutPanel": "#timeout_panel", "killedByPanel": "#killedby_panel"},
-    ], [ingame_panel(groups), menu_panel(groups), timeout_panel(), killedby_panel()])
+        {"type": "GX_PauseMenu", "panel": "#pause_panel", "resumeBtn": "#pause_resume", "soundBtn": "#pause_sound",
+         "quitBtn": "#pause_quit", "soundOn": SPRITES["sound_on"], "soundOff": SPRITES["sound_off"],
+         "audioSource": "#music"},
+    ], [labels_layer(groups, extra_blockers), ingame_panel(groups), menu_panel(groups), timeout_panel(), killedby_panel(), pause_panel()])
     music = {"name": "Music", "id": "music", "components": [
         {"type": "AudioSource", "clip": "music", "volume": 0.6, "loop": True, "playOnAwake": True}]}
     return [canvas, music]

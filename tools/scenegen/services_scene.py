@@ -31,6 +31,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ui_nodes import LAYER_UI, node, rect, stretch  # noqa: E402
+
+BANNER_H = 72  # canvas units; the same strip canvas.py keeps free of controls
 WHITE = [1, 1, 1, 1]
 GOLD = [1.0, 0.84, 0.0, 1]
 
@@ -38,6 +40,7 @@ START_SCENE = "Start"
 NEXT_SCENE = "Game"
 START_DELAY = 5.0          # seconds on the splash before the game scene loads
 OWN_PACKAGE = "org.throng.game"
+BANNER_STRIP = "house_ad_banner_strip"  # id of the banner's strip along the bottom edge
 
 # ---- the bundled feed -----------------------------------------------------------------------
 
@@ -219,13 +222,13 @@ def start_scene(next_scene=NEXT_SCENE, delay=START_DELAY, channel=0):
 def promotion_dialog():
     """The backend-driven dialog: hidden until the promotion record says to show it."""
     panel = node("tips_panel", "Panel", [
-        rect(anchor=(0.5, 0.5), size=(320, 460)),
+        rect(anchor=(0.5, 0.5), pos=(0, BANNER_H / 2), size=(340, 590)),
         {"type": "Image", "sprite": "panel", "color": [0.97, 0.97, 1.0, 1], "raycastTarget": True},
     ], [
-        text("tips_title", "Title", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -14), size=(290, 40)), font=26,
+        text("tips_title", "Title", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), pos=(0, -14), size=(310, 40)), font=28,
              color=[0.1, 0.1, 0.2, 1]),
         # Hidden until its picture has arrived: the dialog never shows an empty frame.
-        node("tips_picture", "Picture", [rect(anchor=(0.5, 0.5), pos=(0, 10), size=(270, 270)),
+        node("tips_picture", "Picture", [rect(anchor=(0.5, 0.5), pos=(0, 12), size=(225, 400)),
                                          {"type": "RawImage", "raycastTarget": False, "enabled": False}]),
         button("tips_ok", "OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), pos=(0, 16), size=(180, 56)), "OK", font=28,
                color=GOLD),
@@ -243,7 +246,7 @@ def promotion_dialog():
 def in_game_icon():
     """The feed's pulsing icon, top left; it hides itself until the feed's icons are in."""
     return node("promo_icon", "Promotion Icon", [
-        rect(anchor=(0, 1), pos=(64, -64), size=(88, 88)),
+        rect(anchor=(0, 1), pivot=(0, 1), pos=(16, -16), size=(110, 110)),
         {"type": "RawImage", "raycastTarget": True},
         {"type": "Button"},
         {"type": "ShowInGameIcon"},
@@ -271,14 +274,19 @@ def house_ad_overlay():
         button("house_ad_close", "Close", rect(anchor=(1, 1), pivot=(1, 1), pos=(-16, -16), size=(64, 64)), "X",
                font=30),
     ])
-    strip = node("house_ad_banner", "Banner", [
-        rect(anchor_min=(0.5, 0), anchor_max=(0.5, 0), pivot=(0.5, 0), size=(320, 50)),
-        {"type": "RawImage", "raycastTarget": False}])
+    # The banner's own strip: full width along the bottom edge, taking the presses that land on
+    # it (no control of the game sits under it).
+    strip = node(BANNER_STRIP, "Banner Strip", [
+        rect(anchor_min=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), size=(0, BANNER_H)),
+        {"type": "Image", "sprite": "white", "color": [0.04, 0.05, 0.09, 1], "raycastTarget": True}], [
+        node("house_ad_banner", "Banner", [
+            rect(anchor=(0.5, 0.5), size=(BANNER_H * 6.4 * 0.9, BANNER_H * 0.9)),
+            {"type": "RawImage", "raycastTarget": False}])])
     return node("house_ads", "House Adverts", [
         stretch(),
         {"type": "HouseAdOverlay", "panel": "#house_ad_panel", "picture": "#house_ad_picture",
          "title": "#house_ad_title", "rewardText": "#house_ad_reward", "closeButton": "#house_ad_close",
-         "bannerStrip": "#house_ad_banner", "bannerPicture": "#house_ad_banner"}], [strip, panel])
+         "bannerStrip": "#" + BANNER_STRIP, "bannerPicture": "#house_ad_banner"}], [strip, panel])
 
 
 def game_objects(canvas=None):
@@ -293,7 +301,7 @@ def game_objects(canvas=None):
                           [{"type": "Canvas", "sortingOrder": 50}, {"type": "RectTransform"}],
                           [in_game_icon(), promotion_dialog(), house_ad_overlay()]))
         return roots
-    menu = _find(canvas, "menu_panel") or canvas
+    menu = _find(canvas, "menu_safe") or _find(canvas, "menu_panel") or canvas
     menu.setdefault("children", []).append(in_game_icon())
     canvas.setdefault("children", []).append(promotion_dialog())
     canvas["children"].append(house_ad_overlay())

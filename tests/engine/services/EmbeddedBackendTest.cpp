@@ -113,6 +113,25 @@ TEST_F(EmbeddedBackendTest, UserUpdateIsStoredAtomicallyAndSurvivesARestart) {
     EXPECT_EQ(files, 1);
 }
 
+// A store made from an older seed takes the seed records updated since; records written in the
+// store after the seed's (a user's choice) stay.
+TEST_F(EmbeddedBackendTest, SeedRecordsUpdatedSinceTheStoreWasMadeReplaceTheStoredCopies) {
+    dir.write("data/backend.json", R"({"version": 1, "classes": {
+      "DialogInfo": {"PromoDlg": {"infoTitle": "Old title", "updatedAt": "2024-01-01 00:00:00"}},
+      "_User": {"ThrongSw": {"showPromotion": false, "updatedAt": "2025-06-01 10:00:00"}}}})");
+    dir.write("new-seed.json", R"({"version": 1, "classes": {
+      "DialogInfo": {"PromoDlg": {"infoTitle": "New title", "updatedAt": "2025-01-01 00:00:00"},
+                     "Added": {"infoTitle": "Added", "updatedAt": "2025-01-01 00:00:00"}},
+      "_User": {"ThrongSw": {"showPromotion": true, "updatedAt": "2024-01-01 00:00:00"}}}})");
+    {
+        EmbeddedBackend backend(store(), dir.file("new-seed.json"));
+    }
+    Json stored = Json::parse(dir.read("data/backend.json"));
+    EXPECT_EQ(stored["classes"]["DialogInfo"]["PromoDlg"]["infoTitle"], "New title");
+    EXPECT_EQ(stored["classes"]["DialogInfo"]["Added"]["infoTitle"], "Added");
+    EXPECT_EQ(stored["classes"]["_User"]["ThrongSw"]["showPromotion"], false);
+}
+
 TEST_F(EmbeddedBackendTest, UserUpdatesAreRefusedWithReasons) {
     EmbeddedBackend backend(store(), dir.file("seed.json"));
     struct Case {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <fstream>
 #include <functional>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "game/menu/PrivacyConfig.h"
+#include "game/menu/SoundSetting.h"
 #include "tests/game/menu/MenuFixture.h"
 
 using namespace game;
@@ -58,6 +61,7 @@ TEST_F(StartMenuTest, SoundButtonMutesAndRestoresFullVolumeNotTheEditorsValue) {
     };
     for (const Case& c : cases) {
         Engine::reset();
+        engine::core::Settings::deleteKey(SoundSetting::kKey);  // no choice saved yet
         Arena a;
         MenuParts m = menuScene(a);
         m.music->volume = c.editorVolume;
@@ -67,6 +71,30 @@ TEST_F(StartMenuTest, SoundButtonMutesAndRestoresFullVolumeNotTheEditorsValue) {
             EXPECT_EQ(m.music->volume, volume) << "editor volume " << c.editorVolume;
             EXPECT_EQ(m.sound->sprite, sprite) << "editor volume " << c.editorVolume;
         }
+    }
+}
+
+// The choice outlives the scene: a fresh menu starts muted after a mute, and with the
+// editor's volume once the sound is back on.
+TEST_F(StartMenuTest, SoundChoiceIsSavedAndAFreshMenuStartsWithIt) {
+    engine::core::Settings::deleteKey(SoundSetting::kKey);
+    {
+        Arena a;
+        MenuParts m = menuScene(a);
+        m.music->volume = 0.6f;
+        frames(1);
+        m.soundButton->click();
+        EXPECT_EQ(engine::core::Settings::getInt(SoundSetting::kKey, -1), 0);
+    }
+    for (auto [expectVolume, expectSprite, press] : {std::tuple{0.0f, "sound_off", true}, std::tuple{0.6f, "sound_on", false}}) {
+        Engine::reset();
+        Arena a;
+        MenuParts m = menuScene(a);
+        m.music->volume = 0.6f;
+        frames(1);
+        EXPECT_EQ(m.music->volume, expectVolume);
+        EXPECT_EQ(m.sound->sprite, expectSprite);
+        if (press) m.soundButton->click();  // back on, saved
     }
 }
 
