@@ -278,36 +278,46 @@ Vec3 BotBrain::decent(double t, const Vec3& p, const Vec3& forward) {
 
 Vec3 BotBrain::casual(double t, const Vec3& p, const Vec3& forward) {
     GX_GameManager& gm = *GX_GameManager::Instance.get();
-    // Stopped against something: it notices after a while and turns.
-    const bool stuck = pinned(t, p);
-    if (t < casualNextLook_ && !stuck && glm::length(casualDir_) > 0) return casualDir_;
-    if (stuck && t < casualNextLook_ - 2.0) return casualDir_;  // a late reaction
-    casualNextLook_ = t + 3.0 + static_cast<double>(random() % 40) / 10.0;
-    // Most looks pick the nearest pedestrians it happens to see; some just pick a street.
-    if (random() % 10 < 6) {
-        float best = kInf;
-        Vec3 goal(0.0f);
-        for (const auto& ref : gm.objList) {
-            const engine::core::GameObject* go = ref.get();
-            if (!go || !go->activeInHierarchy()) continue;
-            const GX_Follower* f = go->getComponent<GX_Follower>();
-            if (!f || f->isFollowingLeader) continue;
-            const Vec3 q = flat(go->transform().position());
-            const float d = distance(p, q);
-            if (d > 4.0f && d < 30.0f && d < best) {
-                best = d;
-                goal = q;
-            }
-        }
-        if (best < kInf) {
-            casualDir_ = glm::normalize(goal - p);
-            return casualDir_;
+    // Stopped against something: it notices a while later and picks another street.
+    if (pinned(t, p) && glm::length(casualDir_) > 0) {
+        const Vec3 axes[4] = {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)};
+        Vec3 pick = axes[random() % 4];
+        if (glm::dot(pick, forward) > 0.7f) pick = -pick;
+        casualDir_ = pick;
+        casualNextLook_ = t + 1.0 + static_cast<double>(random() % 20) / 10.0;
+        return casualDir_;
+    }
+    if (t < casualNextLook_ && glm::length(casualDir_) > 0) return casualDir_;
+    // Now and then it looks up: mostly it heads straight for the bunch of pedestrians that
+    // catches its eye, without a thought for the blocks in between or the crowds about.
+    casualNextLook_ = t + 1.5 + static_cast<double>(random() % 20) / 10.0;
+    if (random() % 4 == 0 && glm::length(casualDir_) > 0) return casualDir_;
+    std::vector<Vec3> seen;
+    for (const auto& ref : gm.objList) {
+        const engine::core::GameObject* go = ref.get();
+        if (!go || !go->activeInHierarchy()) continue;
+        const GX_Follower* f = go->getComponent<GX_Follower>();
+        if (!f || f->isFollowingLeader) continue;
+        const Vec3 q = flat(go->transform().position());
+        const float d = distance(p, q);
+        if (d > 3.0f && d < 35.0f) seen.push_back(q);
+    }
+    float best = 0;
+    Vec3 goal(0.0f);
+    for (const Vec3& q : seen) {
+        float value = 0;
+        for (const Vec3& o : seen) value += distance(q, o) < 6.0f ? 1.0f : 0.0f;
+        const float score = value / (distance(p, q) + 10.0f);
+        if (score > best) {
+            best = score;
+            goal = q;
         }
     }
-    const Vec3 axes[4] = {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)};
-    Vec3 pick = axes[random() % 4];
-    if (stuck && glm::dot(pick, forward) > 0.7f) pick = -pick;
-    casualDir_ = pick;
+    if (best > 0) {
+        casualDir_ = glm::normalize(goal - p);
+    } else if (glm::length(casualDir_) < 1e-3f) {
+        casualDir_ = forward;
+    }
     return casualDir_;
 }
 

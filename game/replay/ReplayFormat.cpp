@@ -1,6 +1,7 @@
 #include "game/replay/ReplayFormat.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -337,6 +338,19 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     if (!r.text(out.scene, ReplayLimits::kMaxTextBytes, "scene name length") ||
         !r.text(out.settings, ReplayLimits::kMaxSettingsBytes, "settings length")) {
         return failed();
+    }
+    // The build id is shown to the player; the scene name becomes part of a file name.
+    for (unsigned char c : out.buildId) {
+        if (c < 0x20 || c > 0x7e) {
+            error = "the build id holds characters that are not printable";
+            return false;
+        }
+    }
+    for (unsigned char c : out.scene) {
+        if (!std::isalnum(c) && c != '_' && c != '-') {
+            error = "the scene name may hold only letters, digits, '_' and '-'";
+            return false;
+        }
     }
 
     const double nominal = 1.0 / out.frameRate;

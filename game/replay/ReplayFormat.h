@@ -72,7 +72,7 @@ struct Replay {
     uint64_t seed = 0;
     int32_t width = 0, height = 0;  // the screen size the run started with
     int32_t frameRate = 30;         // frames a second the run aimed at; 1 / frameRate is the usual dt
-    int32_t checkpointEvery = 30;   // frames between digests
+    int32_t checkpointEvery = 30;   // frames between digests at the usual frame length (one a second)
     std::string scene;              // the first scene; empty: the first of the scene list
     std::string settings;           // the saved settings file at start; empty: none
     std::vector<ReplayFrame> frames;

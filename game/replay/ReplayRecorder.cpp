@@ -77,7 +77,6 @@ bool ReplayRecorder::open(const std::string& path, uint64_t seed, const std::str
     }
     path_ = path;
     nominalDt_ = 1.0 / header.frameRate;
-    checkpointEvery_ = header.checkpointEvery;
     buffer_ = encodeReplayHeader(header);
     // The screen as the first frame will see it (the window may have changed what start-up set).
     screenChanged();
@@ -122,7 +121,11 @@ void ReplayRecorder::frame(double dt) {
     pending_.hash = frameHash(hasher_.hash());
     encodeReplayFrame(buffer_, pending_, nominalDt_);
     pending_ = ReplayFrame{};
-    if (frames_ % checkpointEvery_ == 0) {
+    // A state check after the frame that completes each second of play (every frame-rate
+    // frames headless; a window's frames vary). The slack absorbs the rounding of 30 x 1/30.
+    played_ += dt;
+    if (played_ + 1e-6 >= nextCheck_) {
+        while (nextCheck_ <= played_ + 1e-6) nextCheck_ += 1.0;
         encodeReplayCheckpoint(buffer_, {static_cast<uint32_t>(frames_), hasher_.digest(false)});
         lastCheckpoint_ = frames_;
         flush();

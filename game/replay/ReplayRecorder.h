@@ -56,7 +56,8 @@ private:
     ReplayFrame pending_;
     MatchStateHasher hasher_;
     double nominalDt_ = 1.0 / 30;
-    int checkpointEvery_ = 30;
+    double played_ = 0;     // seconds of play recorded
+    double nextCheck_ = 1;  // the next state check is due after this much play
     int64_t frames_ = 0;
     int64_t lastCheckpoint_ = 0;
     bool inFrame_ = false;

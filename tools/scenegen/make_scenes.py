@@ -23,13 +23,17 @@ class City:
     `street` metres, with a street all round, closed by a low wall at its edge."""
 
     def __init__(self, blocks=5, block=18.0, street=8.0, heights=(5, 6, 7, 8, 9, 10),
-                 wall_height=1.2, wall_thickness=1.0):
+                 wall_height=1.2, wall_thickness=1.0, plaza=True, plaza_grid=3):
         self.blocks = blocks
         self.block = block
         self.street = street
         self.heights = heights
         self.wall_height = wall_height
         self.wall_thickness = wall_thickness
+        # The middle block (with an odd number of blocks) is an open square: the player starts
+        # there, among the pedestrians that its own wander nodes draw.
+        self.plaza = plaza and blocks % 2 == 1
+        self.plaza_grid = plaza_grid
         self.pitch = street + block
         self.half = (blocks * self.pitch + street) / 2.0   # half the walled area's extent
 
@@ -39,8 +43,25 @@ class City:
     def block_centres(self):
         return [-self.half + self.street + self.block / 2 + self.pitch * j for j in range(self.blocks)]
 
+    def plaza_centre(self):
+        if not self.plaza:
+            return None
+        c = self.block_centres()[self.blocks // 2]
+        return (c, c)
+
+    def plaza_points(self):
+        if not self.plaza:
+            return []
+        cx, cz = self.plaza_centre()
+        step = self.block / (self.plaza_grid + 1)
+        offsets = [step * (i - (self.plaza_grid - 1) / 2) for i in range(self.plaza_grid)]
+        return [(cx + dx, cz + dz) for dx in offsets for dz in offsets]
+
     def player_start(self):
-        """The street crossing nearest the middle."""
+        """The middle of the square, or the street crossing nearest the middle."""
+        if self.plaza:
+            cx, cz = self.plaza_centre()
+            return [cx, 0, cz]
         c = min(self.street_centres(), key=abs)
         return [c, 0, c]
 
@@ -78,9 +99,10 @@ def city_objects(rng, with_components, city=None):
     if with_components:
         ground["components"] += [
             {"type": "NavMeshSurface", "size": [2 * half, 2 * half]},
-            # The ground runs on past the walls, so the far view never ends in the void.
+            # The streets end under the walls; the outskirts (dressing) run on past them, so
+            # the far view never ends in the void.
             {"type": "MeshRenderer", "mesh": "plane", "material": "$mat_ground",
-             "bounds": {"size": [2 * half + 160, 0.1, 2 * half + 160]}},
+             "bounds": {"size": [2 * (half + city.wall_thickness), 0.1, 2 * (half + city.wall_thickness)]}},
         ]
     objs.append(ground)
 
@@ -88,6 +110,8 @@ def city_objects(rng, with_components, city=None):
     n = 0
     for bx in city.block_centres():
         for bz in city.block_centres():
+            if (bx, bz) == city.plaza_centre():
+                continue
             n += 1
             h = rng.choice(city.heights)
             size = city.block - 2.0
@@ -117,6 +141,7 @@ def city_objects(rng, with_components, city=None):
         for z in city.block_centres():
             points.append((x, z))
             points.append((z, x))
+    points += city.plaza_points()
     for (x, z) in points:
         k += 1
         node = {"name": "Node %d" % k, "position": r3([x, 0, z]), "rotation": [0, rng.choice([0, 90, 180, 270]), 0],
@@ -140,7 +165,7 @@ GROUPS = [
     ("Maya", [0.05, 0.80, 0.85, 1]),
     ("Kai", [1.00, 0.40, 0.72, 1]),
     ("Ozzy", [0.10, 0.55, 0.30, 1]),
-    ("Pip", [1.00, 0.50, 0.42, 1]),
+    ("Pip", [0.86, 0.14, 0.86, 1]),
 ]
 
 # The see-through ray looks through layer 8: the ground, and the player's leader, whose solid
@@ -321,7 +346,8 @@ def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
         "assets": materials(city),
         "templates": [follower_template(), leader_template()],
         "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
-        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city),
+        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city) +
+        dressing.outskirts(city),
     }
 
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -80,23 +81,26 @@ TEST_F(AtomicFileTest, TempFilesOfEndedProcessesAreRemovedOthersKept) {
 TEST_F(AtomicFileTest, ConcurrentWritesNeverMix) {
     const std::string path = (dir / "store.json").string();
     std::vector<std::thread> writers;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, running{4};
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
                 Json j = {{"writer", t}, {"i", i}, {"pad", std::string(4000, static_cast<char>('a' + t))}};
                 if (!AtomicFile::write(path, j.dump())) ++failures;
             }
+            --running;
         });
     }
-    int torn = 0;
-    for (int i = 0; i < 200; ++i) {
+    int torn = 0, reads = 0;
+    while (running > 0) {
         auto text = AtomicFile::read(path);
-        if (text && !Json::accept(*text)) ++torn;
+        if (!text) continue;
+        ++reads;
+        if (!Json::accept(*text)) ++torn;
     }
     for (auto& w : writers) w.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     Json last = Json::parse(*AtomicFile::read(path));
     EXPECT_EQ(last["i"], 49);
 }

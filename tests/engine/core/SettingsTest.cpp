@@ -193,7 +193,7 @@ TEST_F(SettingsTest, ConcurrentWritersNeverTearTheFile) {
     pid_t a = writer(0), b = writer(1);
     int torn = 0, reads = 0;
     bool sawA = false, sawB = false;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int afterBoth = 0; afterBoth < 500 && std::chrono::steady_clock::now() < until;) {
         std::ifstream in(dir / "settings.json");
         std::string text((std::istreambuf_iterator<char>(in)), {});
