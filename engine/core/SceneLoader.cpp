@@ -1,5 +1,6 @@
 #include "engine/core/SceneLoader.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Scene.h"
 
 #include <climits>
@@ -25,6 +26,16 @@ bool SceneLoader::has(const Json& j, const char* key) {
     if (&j != component_) visited_.insert(&j);
     return true;
 }
+
+const Json* SceneLoader::field(const Json& j, const char* key) { return has(j, key) ? &j[key] : nullptr; }
+
+bool SceneLoader::isNull(const Json& v) { return v.is_null(); }
+
+bool SceneLoader::isList(const Json& v) { return v.is_array(); }
+
+size_t SceneLoader::listSize(const Json& v) { return v.size(); }
+
+const Json& SceneLoader::listItem(const Json& v, size_t i) { return v[i]; }
 
 void SceneLoader::fail(const std::string& message) {
     if (error_.empty()) error_ = where_.empty() ? message : where_ + ": " + message;

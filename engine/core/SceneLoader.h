@@ -16,7 +16,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Json.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
 
 namespace engine::core {
@@ -51,18 +51,24 @@ public:
 
     template <class T>
     void get(const Json& j, const char* key, Ref<T>& out) {
-        if (!has(j, key) || j[key].is_null()) return;
-        out = resolve<T>(j[key], key);
+        const Json* v = field(j, key);
+        if (!v || isNull(*v)) return;
+        out = resolve<T>(*v, key);
     }
     template <class T>
     void get(const Json& j, const char* key, std::vector<Ref<T>>& out) {
-        if (!has(j, key)) return;
-        if (!j[key].is_array()) {
+        const Json* v = field(j, key);
+        if (!v) return;
+        if (!isList(*v)) {
             fail(std::string("field \"") + key + "\" must be a list");
             return;
         }
+        const size_t n = listSize(*v);
         out.clear();
-        for (const auto& e : j[key]) out.push_back(e.is_null() ? Ref<T>() : resolve<T>(e, key));
+        for (size_t i = 0; i < n; ++i) {
+            const Json& e = listItem(*v, i);
+            out.push_back(isNull(e) ? Ref<T>() : resolve<T>(e, key));
+        }
     }
 
     template <class T>
@@ -86,6 +92,14 @@ public:
             return Ref<T>(t);
         }
     }
+
+    // The value of j's key (counted as taken), or nullptr when j has no such key. With the
+    // three below, the templates here need only the JSON type's name.
+    const Json* field(const Json& j, const char* key);
+    static bool isNull(const Json& v);
+    static bool isList(const Json& v);
+    static size_t listSize(const Json& v);
+    static const Json& listItem(const Json& v, size_t i);
 
     GameObject* objectFor(const Json& r, const char* what);
     Object* assetFor(const Json& r, const char* what);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Json.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/Physics.h"

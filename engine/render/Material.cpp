@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine::render {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Json.h"
+#include "engine/core/JsonFwd.h"
 
 namespace game {
 

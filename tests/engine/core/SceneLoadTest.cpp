@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 #include "tests/support/EngineFixture.h"

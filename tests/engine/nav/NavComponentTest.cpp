@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/core/Json.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/core/Json.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneLoader.h"
 #include "game/control/ControlComponents.h"
 #include "game/control/GX_CamFollower.h"

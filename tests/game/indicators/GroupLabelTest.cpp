@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/ui/UiModule.h"
 #include "game/indicators/IndicatorComponents.h"
