@@ -3,7 +3,9 @@
 //   BM_GameFrameCpu    the engine's frame including every OpenGL call of the scene and the
 //                      UI, without waiting for the GPU (glFinish outside the timer)
 //   BM_GameFrameWhole  the same frame until the picture is finished (glFinish inside)
-// Counters: draw_calls per frame (scene and UI), characters drawn.
+// Counters: draw_calls per frame (scene and UI), characters drawn, and process_cpu_ms: the
+// CPU time of every thread of the process per frame (the software rasteriser's worker
+// threads included), which a busy machine inflates far less than the wall-clock time.
 //
 //   build/bench/gfx/bench_gfx_game --benchmark_counters_tabular=true
 
@@ -11,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +76,12 @@ void runGameFrames(benchmark::State& state, bool waitForGpu) {
         Engine::instance().advance(3.0);
     }
     glFinish();
+    auto processMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    const double cpu0 = processMs();
     for (auto _ : state) {
         Engine::instance().frame(kDt);
         if (waitForGpu) {
@@ -83,6 +92,7 @@ void runGameFrames(benchmark::State& state, bool waitForGpu) {
             state.ResumeTiming();
         }
     }
+    state.counters["process_cpu_ms"] = (processMs() - cpu0) / static_cast<double>(state.iterations());
     state.counters["draw_calls"] = gfx.stats().drawCalls;
     state.counters["characters"] = gfx.stats().scene.characters;
     gfx.setTarget(nullptr);

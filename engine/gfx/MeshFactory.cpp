@@ -32,21 +32,18 @@ MeshData crown() {
 MeshData tree() {
     MeshData m;
     const Vec4 bark(0.40f, 0.29f, 0.20f, 0.0f);
-    m.addPrism(Vec3(0, 0, 0), Vec3(0, 2.2f, 0), 0.17f, 0.12f, 6, 0, bark);
-    m.addBall(Vec3(0, 3.1f, 0), Vec3(1.55f, 1.45f, 1.55f), 9, 6, 0, Vec4(1, 1, 1, 1));
-    m.addBall(Vec3(0.35f, 4.25f, 0.2f), Vec3(0.95f, 0.95f, 0.95f), 8, 5, 0, Vec4(0.92f, 0.95f, 0.9f, 1));
+    m.addPrism(Vec3(0, 0, 0), Vec3(0, 2.0f, 0), 0.15f, 0.11f, 5, 0, bark, 0, false);
+    m.addBall(Vec3(0, 2.9f, 0), Vec3(1.3f, 1.2f, 1.3f), 7, 5, 0, Vec4(1, 1, 1, 1));
+    m.addBall(Vec3(0.3f, 3.9f, 0.15f), Vec3(0.85f), 6, 4, 0, Vec4(0.92f, 0.95f, 0.9f, 1));
     return m;
 }
 
 MeshData lamp() {
     MeshData m;
     const Vec4 iron(0.22f, 0.24f, 0.27f, 0.0f);
-    m.addBox(Vec3(-0.15f, 0, -0.15f), Vec3(0.15f, 0.45f, 0.15f), 0, iron);
-    m.addPrism(Vec3(0, 0.45f, 0), Vec3(0, 5.0f, 0), 0.08f, 0.06f, 6, 0, iron);
-    m.addBall(Vec3(0, 5.05f, 0), Vec3(0.12f), 6, 4, 0, iron);
-    m.addBox(Vec3(0, 4.82f, -0.05f), Vec3(0.9f, 4.92f, 0.05f), 0, iron);
-    m.addBox(Vec3(0.62f, 4.66f, -0.18f), Vec3(1.0f, 4.84f, 0.18f), 0, iron);
-    m.addBox(Vec3(0.65f, 4.63f, -0.15f), Vec3(0.97f, 4.66f, 0.15f), 0, Vec4(1.0f, 0.88f, 0.6f, 0.0f));
+    m.addPrism(Vec3(0, 0, 0), Vec3(0, 5.0f, 0), 0.1f, 0.06f, 4, 0, iron, 0, false);
+    m.addBox(Vec3(-0.05f, 4.82f, -0.05f), Vec3(0.9f, 4.92f, 0.05f), 0, iron);
+    m.addBox(Vec3(0.62f, 4.66f, -0.18f), Vec3(1.0f, 4.84f, 0.18f), 0, Vec4(0.95f, 0.85f, 0.6f, 0.0f));
     return m;
 }
 

@@ -27,6 +27,7 @@ enum class SurfaceKind : int {
     Sidewalk = 3,  // paving slabs with a kerb; y: paved width around the building inside
     Wall = 4,      // stone wall with a coping
     Character = 5, // set by the skinned shader itself
+    Lawn = 6,      // grass with a little grain
 };
 
 struct MeshInstance {

@@ -106,8 +106,11 @@ SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::init(ShaderDialect dialect, std::string& error) {
-    if (!lit_.build("static", shaders::kStaticVertex, shaders::kLitFragment, dialect, error)) return false;
-    if (!skinned_.build("skinned", shaders::kSkinnedVertex, shaders::kLitFragment, dialect, error)) return false;
+    const std::string lit = shaders::kLitFragment;
+    if (!lit_.build("static", shaders::kStaticVertex, lit, dialect, error)) return false;
+    if (!litBoxes_.build("static boxes", shaders::kStaticVertex, "#define WITH_BOXES\n" + lit, dialect, error)) return false;
+    if (!litGround_.build("static ground", shaders::kStaticVertex, "#define WITH_GROUND\n" + lit, dialect, error)) return false;
+    if (!skinned_.build("skinned", shaders::kSkinnedVertex, "#define WITH_CHARACTERS\n" + lit, dialect, error)) return false;
     if (!shadow_.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, dialect, error)) return false;
     if (!particle_.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, dialect, error)) return false;
     if (!sky_.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, dialect, error)) return false;
@@ -162,6 +165,12 @@ bool SceneRenderer::init(ShaderDialect dialect, std::string& error) {
     return true;
 }
 
+const ShaderProgram& SceneRenderer::litFor(size_t meshKind) const {
+    if (meshKind == static_cast<size_t>(engine::render::MeshKind::Box)) return litBoxes_;
+    if (meshKind == static_cast<size_t>(engine::render::MeshKind::Plane)) return litGround_;
+    return lit_;
+}
+
 void SceneRenderer::selectBundle() {
     auto loaded = InstancingSettings::bundle();
     if (loaded && loaded->boneCount == HumanoidModel::BoneCount) {
@@ -211,14 +220,14 @@ void SceneRenderer::submit() {
     Gl& g = *gl_;
     stats_ = SceneStats{};
     glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    sky_.use();
-    sky_.set("uSkyTop", look.skyTop);
-    sky_.set("uSkyHorizon", look.skyHorizon);
-    sky_.set("uSunDir", glm::normalize(look.lightDirection));
-    sky_.set("uSunColor", look.lightColor);
-    {
+    // The sky goes where nothing else was drawn: after the opaque scene, at the far plane,
+    // so its per-pixel work is spent on the sky that shows.
+    auto drawSky = [&] {
+        sky_.use();
+        sky_.set("uSkyTop", look.skyTop);
+        sky_.set("uSkyHorizon", look.skyHorizon);
+        sky_.set("uSunDir", glm::normalize(look.lightDirection));
+        sky_.set("uSunColor", look.lightColor);
         // Without a camera: a view towards the horizon.
         engine::core::Mat4 vp = frame_.hasCamera
                                     ? frame_.viewProjection
@@ -226,11 +235,17 @@ void SceneRenderer::submit() {
                                           glm::lookAtLH(engine::core::Vec3(0), engine::core::Vec3(0, 0.25f, 1),
                                                         engine::core::Vec3(0, 1, 0));
         sky_.set("uInvViewProj", glm::inverse(vp));
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++stats_.drawCalls;
+    };
+    if (!frame_.hasCamera) {
+        glDisable(GL_DEPTH_TEST);
+        drawSky();
+        return;
     }
-    glBindVertexArray(g.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    ++stats_.drawCalls;
-    if (!frame_.hasCamera) return;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -264,19 +279,31 @@ void SceneRenderer::submit() {
     for (const auto& t : frame_.transparent) g.meshUpload.push_back(t.instance);
     stream(g.meshInstances, g.meshUpload);
 
-    lighting(lit_);
+    const ShaderProgram* current = nullptr;
+    auto useLit = [&](size_t kind) {
+        const ShaderProgram& p = litFor(kind);
+        if (&p != current) lighting(p);
+        current = &p;
+    };
     auto bindMeshInstances = [&](size_t kind, size_t first) {
         glBindVertexArray(g.meshes[kind].vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.meshInstances);
         instanceAttribs(4, 6, sizeof(MeshInstance), first * sizeof(MeshInstance));
     };
-    for (size_t k = 0; k < kMeshKindCount; ++k) {
+    // Near-to-far is unknown, but the ground lies under everything: it goes last (after the
+    // characters), so the depth test spares the shading of the ground under what stands on it.
+    const size_t ground = static_cast<size_t>(engine::render::MeshKind::Plane);
+    auto drawBucket = [&](size_t k) {
         const auto n = static_cast<GLsizei>(frame_.opaque[k].size());
-        if (!n) continue;
+        if (!n) return;
+        useLit(k);
         bindMeshInstances(k, offsets[k]);
         glDrawElementsInstanced(GL_TRIANGLES, g.meshes[k].indexCount, GL_UNSIGNED_INT, nullptr, n);
         ++stats_.drawCalls;
         stats_.meshes += n;
+    };
+    for (size_t k = 0; k < kMeshKindCount; ++k) {
+        if (k != ground) drawBucket(k);
     }
 
     // Characters: both levels of detail from one instance buffer.
@@ -318,6 +345,11 @@ void SceneRenderer::submit() {
         stats_.characters = static_cast<int>(nearCount + farCount);
         stats_.instanced = frame_.charactersInstanced;
     }
+    current = nullptr;
+    drawBucket(ground);
+
+    drawSky();
+    glEnable(GL_CULL_FACE);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -339,10 +371,11 @@ void SceneRenderer::submit() {
     // Transparent meshes, far to near; each one's far side first, then its near side, so a
     // faded building keeps its whole outline even with the camera inside it.
     if (!frame_.transparent.empty()) {
-        lighting(lit_);
+        current = nullptr;
         for (size_t i = 0; i < frame_.transparent.size(); ++i) {
             size_t kind = frame_.transparent[i].mesh;
             if (kind >= kMeshKindCount) continue;
+            useLit(kind);
             bindMeshInstances(kind, transparentStart + i);
             for (GLenum side : {GL_FRONT, GL_BACK}) {
                 glCullFace(side);

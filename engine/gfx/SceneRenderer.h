@@ -72,7 +72,9 @@ private:
     std::shared_ptr<const engine::render::AnimationBundle> bundle_;
     std::shared_ptr<const engine::render::AnimationBundle> ownBundle_;
     const engine::render::AnimationBundle* uploaded_ = nullptr;
-    ShaderProgram lit_, skinned_, shadow_, particle_, sky_;
+    // The lit program in its variants: plain, boxes (facades, paving, walls), ground.
+    ShaderProgram lit_, litBoxes_, litGround_, skinned_, shadow_, particle_, sky_;
+    const ShaderProgram& litFor(size_t meshKind) const;
 };
 
 }  // namespace engine::gfx

@@ -4,7 +4,10 @@ namespace engine::gfx::shaders {
 
 // Sun and warm/cool hemisphere light, surface detail drawn from world position (SurfaceKind
 // in RenderFrame.h), contact shade, a dark contour and rim on characters, a filmic tone curve
-// (nothing large reaches white) and distance fog towards the horizon.
+// (nothing large reaches white) and distance fog towards the horizon. Compiled in variants,
+// so each draw runs only the detail its meshes can have (a software rasteriser pays for
+// every branch): WITH_BOXES (facades, paving, walls), WITH_GROUND (streets, lawn),
+// WITH_CHARACTERS (contour and rim); none of them for plain props.
 const char* const kLitFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
@@ -36,6 +39,7 @@ vec3 toneMap(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+#ifdef WITH_BOXES
 // Walls with a plinth, shop windows and a door, storeys of windows and a cornice; a roof with
 // a parapet and a stair housing. `edge`: metres to the nearest edge of the face.
 void facade(vec3 n, inout vec3 albedo, inout float ao, inout float gloss, out float edge) {
@@ -116,6 +120,9 @@ void facade(vec3 n, inout vec3 albedo, inout float ao, inout float gloss, out fl
     ao *= mix(0.55, 1.0, smoothstep(0.0, 1.8, y));
 }
 
+#endif
+
+#ifdef WITH_GROUND
 // Asphalt with lane markings and crosswalks on a street grid; concrete off the streets.
 void street(inout vec3 albedo, inout float ao) {
     highp vec2 p = vWorld.xz;
@@ -144,6 +151,9 @@ void street(inout vec3 albedo, inout float ao) {
     albedo = mix(albedo, vec3(0.84, 0.82, 0.74), 0.9 * mark);
 }
 
+#endif
+
+#ifdef WITH_BOXES
 // Paving slabs with a kerb of lighter stone; the building's shade on the paving beside it.
 void sidewalk(vec3 n, inout vec3 albedo, inout float ao) {
     if (n.y < 0.5) {
@@ -178,6 +188,8 @@ void wall(vec3 n, inout vec3 albedo, inout float ao) {
     ao = mix(0.6, 1.0, smoothstep(0.0, 1.2, y));
 }
 
+#endif
+
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -187,11 +199,18 @@ void main() {
     float ao = 1.0;
     float gloss = 0.0;
     float edge = 10.0;
+#ifdef WITH_BOXES
     if (kind == 1) facade(n, albedo, ao, gloss, edge);
-    else if (kind == 2) street(albedo, ao);
     else if (kind == 3) sidewalk(n, albedo, ao);
     else if (kind == 4) wall(n, albedo, ao);
-    else if (kind == 5) ao = mix(0.72, 1.0, smoothstep(0.0, 0.7, vLocal.y));
+#endif
+#ifdef WITH_GROUND
+    if (kind == 2) street(albedo, ao);
+    else if (kind == 6) albedo *= 0.82 + 0.3 * (0.6 * hash2(vWorld.xz * 2.0) + 0.4 * hash2(vWorld.xz * 0.25));
+#endif
+#ifdef WITH_CHARACTERS
+    ao = mix(0.72, 1.0, smoothstep(0.0, 0.7, vLocal.y));
+#endif
 
     float sun = max(dot(n, uLightDir), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
@@ -199,20 +218,24 @@ void main() {
     float ndv = max(dot(n, toEye), 0.0);
     vec3 c = albedo * (ambient * ao + uLightColor * sun * mix(0.5, 1.0, ao));
     c += gloss * mix(uSkyAmbient, uLightColor, 0.2) * (0.12 + 0.45 * pow(1.0 - ndv, 3.0));
-    if (kind == 5) {
+#ifdef WITH_CHARACTERS
+    {
         // A dark contour so a crowd's colour reads on light ground and walls; leaders get
         // a bright rim in their own colour instead.
         float grazing = 1.0 - ndv;
         float lead = vSurface.y;
-        c *= 1.0 - 0.5 * (1.0 - lead) * smoothstep(0.55, 0.92, grazing);
+        c *= 1.0 - 0.6 * (1.0 - lead) * smoothstep(0.45, 0.88, grazing);
         c += lead * grazing * grazing * (albedo * 1.1 + 0.35);
         c += (1.0 - lead) * pow(grazing, 3.0) * 0.15 * uSkyAmbient;
     }
+#endif
     c = toneMap(c);
+#ifdef WITH_BOXES
     if (alpha < 0.999 && kind == 1) {
         // A faded building keeps its outline and the frames of its storeys.
         alpha = max(alpha, 0.8 * (1.0 - smoothstep(0.1, 0.45, edge)));
     }
+#endif
     float d = length(vWorld - uCameraPos);
     float fog = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     oColor = vec4(mix(c, uFogColor, fog * fog), alpha);
@@ -375,25 +398,25 @@ void main() {
 // with its glow, a paler band below the horizon. Never pure white.
 const char* const kSkyVertex = R"(
 layout(location = 0) in vec2 aCorner;
-out vec2 vNdc;
+uniform highp mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
-    vNdc = aCorner;
+    highp vec4 a = uInvViewProj * vec4(aCorner, -1.0, 1.0);
+    highp vec4 b = uInvViewProj * vec4(aCorner, 1.0, 1.0);
+    vDir = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(aCorner, 0.9999, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform highp mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 layout(location = 0) out vec4 oColor;
 void main() {
-    highp vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    highp vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vDir);
     vec3 c = mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.6, dir.y));
     c = mix(c, uSkyHorizon * vec3(0.9, 0.9, 0.88), 1.0 - smoothstep(-0.25, 0.0, dir.y));
     float s = max(dot(dir, uSunDir), 0.0);

@@ -274,7 +274,7 @@ void UiRenderer::drawElement(GameObject& go) {
         if (gen != fonts_.generation()) fonts_.layout(text->text, size, bw, bh, ha, va, glyphs_);
         batch_.setTexture(0);
         const float ox = p.x0 * scale, oy = p.y0 * scale;
-        // The outline: eight offset copies in whichever of near-black or near-white stands
+        // The outline: four diagonal copies in whichever of near-black or near-white stands
         // further from the text's own luminance (at least 4.5:1 for any text colour).
         // Mid tones sit where neither outline reaches 4.5:1 once anti-aliased; such a text is
         // drawn a little lighter (or darker) in its own hue.
@@ -288,7 +288,7 @@ void UiRenderer::drawElement(GameObject& go) {
         const float d = std::max(2.0f, static_cast<float>(size) * 0.09f);
         const uint32_t oc = UiBatch::pack(lightText ? Vec4(0.03f, 0.035f, 0.06f, c.a) : Vec4(0.96f, 0.96f, 0.95f, c.a));
         const float iw = 1.0f / static_cast<float>(atlas_.width()), ih = 1.0f / static_cast<float>(atlas_.height());
-        static constexpr float kRing[8][2] = {{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}};
+        static constexpr float kRing[4][2] = {{0.8f, 0.8f}, {-0.8f, 0.8f}, {-0.8f, -0.8f}, {0.8f, -0.8f}};
         for (const auto& o : kRing) {
             for (const PlacedGlyph& g : glyphs_) {
                 float x = ox + g.x + o[0] * d, y = oy + g.y + o[1] * d;

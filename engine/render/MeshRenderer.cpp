@@ -27,8 +27,8 @@ constexpr std::array<MeshInfo, 11> kMeshes{{
     {MeshKind::Quad, "quad", {0, 0, 0}, {1, 1, 0}},
     {MeshKind::Crown, "crown", {0, 0.175f, 0}, {0.5f, 0.35f, 0.5f}},
     {MeshKind::Marker, "marker", {0, 0.025f, 0}, {1, 0.05f, 1}},
-    {MeshKind::Tree, "tree", {0, 2.6f, 0}, {3.2f, 5.2f, 3.2f}},
-    {MeshKind::Lamp, "lamp", {0.35f, 2.6f, 0}, {1.3f, 5.2f, 0.4f}},
+    {MeshKind::Tree, "tree", {0, 2.4f, 0}, {2.6f, 4.8f, 2.6f}},
+    {MeshKind::Lamp, "lamp", {0.45f, 2.5f, 0}, {1.2f, 5.0f, 0.4f}},
     {MeshKind::Bench, "bench", {0, 0.45f, 0}, {1.8f, 0.9f, 0.6f}},
 }};
 

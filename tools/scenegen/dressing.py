@@ -8,7 +8,7 @@ or a ray can meet.
 """
 
 SIDEWALK = 2.2      # paved width the renderer draws round every building
-FACADE, STREET, PAVING, WALL = 1, 2, 3, 4
+FACADE, STREET, PAVING, WALL, LAWN = 1, 2, 3, 4, 6
 
 
 def dress_materials(mats, city):
@@ -31,6 +31,8 @@ def dress_materials(mats, city):
             # Wander nodes read as iron covers in the street.
             m["color"] = [0.24, 0.25, 0.27, 1]
     mats += [
+        {"id": "mat_outskirts", "type": "Material", "name": "Outskirts", "color": [0.4, 0.5, 0.3, 1],
+         "colors": {"_Surface": [LAWN, 0, 0, 0]}},
         {"id": "mat_foliage", "type": "Material", "name": "Foliage", "color": [0.34, 0.56, 0.26, 1]},
         {"id": "mat_foliage2", "type": "Material", "name": "Foliage Autumn", "color": [0.62, 0.6, 0.22, 1]},
         {"id": "mat_lamp", "type": "Material", "name": "Lamp", "color": [1, 1, 1, 1]},
@@ -49,7 +51,7 @@ def building_size(city):
 
 
 def street_props(rng, city):
-    """Trees along two sides of each block, lamps at two corners, a bench on another side.
+    """Two trees along one side of each block, a lamp at a corner, a bench on another side.
 
     Everything stands on the paving between the building and the kerb."""
     block_centres = city.block_centres()
@@ -62,14 +64,14 @@ def street_props(rng, city):
             # Sides as (outward x, outward z, yaw facing the street).
             sides = [(1, 0, 90), (-1, 0, 270), (0, 1, 0), (0, -1, 180)]
             first = (i + j) % 2
-            tree_sides = [sides[first], sides[2 + first]]
+            tree_sides = [sides[first] if rng.random() < 0.5 else sides[2 + first]]
             leaf = "$mat_foliage2" if rng.random() < 0.25 else "$mat_foliage"
             for (sx, sz, yaw) in tree_sides:
                 for along in (-5.0, 5.0):
                     px = bx + sx * inset + (along if sx == 0 else 0)
                     pz = bz + sz * inset + (along if sz == 0 else 0)
                     children.append(_prop("Tree %d" % n, "tree", leaf, (px, pz), rng.choice([0, 60, 120, 200])))
-            for (cx, cz) in ((1, 1), (-1, -1)) if first else ((1, -1), (-1, 1)):
+            for (cx, cz) in ((1, 1),) if first else ((-1, 1),):
                 yaw = 90 if cx > 0 else 270
                 children.append(_prop("Lamp %d" % n, "lamp", "$mat_lamp",
                                       (bx + cx * (inset + 0.2), bz + cz * (inset - 1.0)), yaw))
@@ -77,3 +79,11 @@ def street_props(rng, city):
             children.append(_prop("Bench %d" % n, "bench", "$mat_wood",
                                   (bx + sx * (inset - 0.3), bz + sz * (inset - 0.3)), yaw))
     return [{"name": "Street Props", "id": "props", "children": children}]
+
+
+def outskirts(city):
+    """Lawn beyond the walls, a little below the streets, out to the fog."""
+    size = 2 * city.half + 400
+    return [{"name": "Outskirts", "id": "outskirts", "position": [0, -0.03, 0],
+             "components": [{"type": "MeshRenderer", "mesh": "plane", "material": "$mat_outskirts",
+                             "bounds": {"size": [size, 0.1, size]}}]}]

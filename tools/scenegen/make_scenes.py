@@ -99,9 +99,10 @@ def city_objects(rng, with_components, city=None):
     if with_components:
         ground["components"] += [
             {"type": "NavMeshSurface", "size": [2 * half, 2 * half]},
-            # The ground runs on past the walls, so the far view never ends in the void.
+            # The streets end under the walls; the outskirts (dressing) run on past them, so
+            # the far view never ends in the void.
             {"type": "MeshRenderer", "mesh": "plane", "material": "$mat_ground",
-             "bounds": {"size": [2 * half + 160, 0.1, 2 * half + 160]}},
+             "bounds": {"size": [2 * (half + city.wall_thickness), 0.1, 2 * (half + city.wall_thickness)]}},
         ]
     objs.append(ground)
 
@@ -164,7 +165,7 @@ GROUPS = [
     ("Maya", [0.05, 0.80, 0.85, 1]),
     ("Kai", [1.00, 0.40, 0.72, 1]),
     ("Ozzy", [0.10, 0.55, 0.30, 1]),
-    ("Pip", [1.00, 0.50, 0.42, 1]),
+    ("Pip", [0.86, 0.14, 0.86, 1]),
 ]
 
 # The see-through ray looks through layer 8: the ground, and the player's leader, whose solid
@@ -345,7 +346,8 @@ def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
         "assets": materials(city),
         "templates": [follower_template(), leader_template()],
         "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
-        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city),
+        manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city) +
+        dressing.outskirts(city),
     }
 
 

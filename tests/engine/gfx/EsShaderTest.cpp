@@ -65,9 +65,14 @@ TEST(EsShaders, EveryProgramBuildsAsGlslEs300) {
         const char* vertex;
         const char* fragment;
     };
+    const std::string lit = shaders::kLitFragment;
+    const std::string boxes = "#define WITH_BOXES\n" + lit, ground = "#define WITH_GROUND\n" + lit,
+                      characters = "#define WITH_CHARACTERS\n" + lit;
     const Program programs[] = {
-        {"static", shaders::kStaticVertex, shaders::kLitFragment},
-        {"skinned", shaders::kSkinnedVertex, shaders::kLitFragment},
+        {"static", shaders::kStaticVertex, lit.c_str()},
+        {"static boxes", shaders::kStaticVertex, boxes.c_str()},
+        {"static ground", shaders::kStaticVertex, ground.c_str()},
+        {"skinned", shaders::kSkinnedVertex, characters.c_str()},
         {"shadow", shaders::kShadowVertex, shaders::kShadowFragment},
         {"particle", shaders::kParticleVertex, shaders::kParticleFragment},
         {"sky", shaders::kSkyVertex, shaders::kSkyFragment},

@@ -152,8 +152,8 @@ TEST_F(UiTest, TextsBecomeGlyphQuadsInsideTheirRectangle) {
     t.color = Color{1, 1, 1, 1};
     t.fontSize = 48;
     const UiBatch& b = build();
-    // Five glyphs, each over an outline of eight offset copies, and the text's placement.
-    ASSERT_EQ(b.vertices().size(), 45u * 4u);
+    // Five glyphs, each over an outline of four offset copies, and the text's placement.
+    ASSERT_EQ(b.vertices().size(), 25u * 4u);
     Box all = boxOf(b.vertices(), 0, b.vertices().size());
     EXPECT_GT(all.x0, 440);
     EXPECT_LT(all.x1, 840);
