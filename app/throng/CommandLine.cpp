@@ -25,10 +25,12 @@ std::string usage() {
     return "usage: throng [--headless] [--autoplay] [--seed N] [--duration SECONDS] [--frames N]\n"
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
            "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
+           "              [--bot decent|casual]\n"
            "              [--threads N]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
            "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
+           "  --bot B       with --autoplay: decent (default) or casual, a distracted player\n"
            "  --seed N      seed of the random generator (default 1)\n"
            "  --duration S  simulated seconds to run (headless default: until the match is over)\n"
            "  --frames N    number of frames to run\n"
@@ -72,6 +74,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--bot") {
+            if (!value(o.bot) || (o.bot != "decent" && o.bot != "casual")) return fail("--bot is decent or casual");
         } else if (a == "--matches") {
             long long n = 0;
             if (!value(v) || !parseInt(v, n) || n < 1 || n > 1000000) return fail("--matches needs a whole number from 1 to 1000000");

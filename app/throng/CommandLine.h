@@ -12,6 +12,7 @@ struct Options {
     bool headless = false;
     bool autoplay = false;
     int matches = 2;  // with autoplay: matches the bot plays before the run ends
+    std::string bot = "decent";  // with autoplay: how the bot plays, decent or casual
     uint64_t seed = 1;
     std::optional<double> duration;  // simulated seconds
     std::optional<int> frames;

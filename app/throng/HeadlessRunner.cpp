@@ -18,7 +18,7 @@ using namespace engine::core;
 
 Json runHeadless(const Options& o, game::ReplayRecorder* recorder) {
     Engine& engine = Engine::instance();
-    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches, o.bot) : nullptr;
     const double defaultSeconds = 10.0;
     auto start = std::chrono::steady_clock::now();
     int64_t frames = 0;

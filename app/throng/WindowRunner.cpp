@@ -128,7 +128,7 @@ int runOffscreen(const Options& o, game::ReplayRecorder* recorder) {
         return 1;
     }
     gfx.setTarget(&target);
-    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches, o.bot) : nullptr;
     RunLimit limit{o};
     const auto t0 = Clock::now();
     int64_t frames = 0;
@@ -179,7 +179,7 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
         return 1;
     }
 
-    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches) : nullptr;
+    auto bot = o.autoplay ? game::makeAutoplayBot(o.matches, o.bot) : nullptr;
     RunLimit limit{o};
     // With vertical sync the display paces the frames: each swap waits for it, and the pacer
     // only caps the rate at the display's refresh (a driver may take a swap interval and not

@@ -41,6 +41,9 @@ using namespace game;
 
 namespace {
 
+// Repeated runs (--benchmark_repetitions=3) report their fastest beside mean and median.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 using engine::core::Engine;
 
 constexpr double kDt = 1.0 / 30.0;
@@ -150,12 +153,12 @@ BENCHMARK(BM_MatchFrame)
     ->Args({10000, 8})
     ->Args({50000, 8})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // The whole crowd re-targets in one frame every second: answered from the trees, no frame
 // should cost much more than the median.
 void BM_MatchRetargetBurst(benchmark::State& state) { runMatchFrames(state, 30); }
-BENCHMARK(BM_MatchRetargetBurst)->ArgNames({"followers", "threads"})->Args({10000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchRetargetBurst)->ArgNames({"followers", "threads"})->Args({10000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // Heap held per follower: the match with N followers against the same match with none, after
 // the same frames.
@@ -180,7 +183,7 @@ void BM_MatchMemory(benchmark::State& state) {
     state.counters["followers"] = followers;
     state.counters["bytes_per_follower"] = perFollower;
 }
-BENCHMARK(BM_MatchMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // DetourCrowd's update of as many agents on the game scene's own mesh, with the game's
 // radius, walking speed and acceleration, walking between the game's wander nodes.
@@ -224,14 +227,14 @@ void BM_DetourCrowd(benchmark::State& state, bench::CrowdSetting setting) {
 BENCHMARK_CAPTURE(BM_DetourCrowd, defaults, bench::CrowdSetting::Defaults)
     ->Arg(10000)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_DetourCrowd, low_quality, bench::CrowdSetting::LowQuality)
     ->Arg(10000)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_DetourCrowd, separation_only, bench::CrowdSetting::SeparationOnly)
     ->Arg(10000)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -29,6 +29,9 @@ using namespace engine::nav;
 
 namespace {
 
+// Repeated runs (--benchmark_repetitions=3) report their fastest beside mean and median.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 constexpr float kDt = 1.0f / 30.0f;
 constexpr int kGameBudget = 500;
 constexpr int kWanderNodes = 280;  // as many as the game's city has
@@ -152,7 +155,7 @@ BENCHMARK(BM_NavWorldUpdate)
     ->Args({10000, 8})
     ->Args({50000, 8})
     ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // A quarter of the crowd picks a new destination at once every second: wander nodes answered
 // from their trees (toNodes) or arbitrary street points, each a search under the budget.
@@ -190,9 +193,9 @@ void retargetBurst(benchmark::State& state, bool toNodes) {
     engine::core::Parallel::setThreads(0);
 }
 void BM_NavWorldRetargetBurst(benchmark::State& state) { retargetBurst(state, true); }
-BENCHMARK(BM_NavWorldRetargetBurst)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavWorldRetargetBurst)->Arg(10000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 void BM_NavWorldRetargetBurstSearched(benchmark::State& state) { retargetBurst(state, false); }
-BENCHMARK(BM_NavWorldRetargetBurstSearched)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavWorldRetargetBurstSearched)->Arg(10000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // The searches alone: the queue never runs dry, agents do not move. The CPU cost of one
 // frame's budget and how many requests it serves.
@@ -215,7 +218,7 @@ void BM_PathSearchBudget(benchmark::State& state) {
     state.counters["served_per_cpu_s"] = benchmark::Counter(double(served), benchmark::Counter::kIsRate);
     state.counters["iterations_per_frame"] = benchmark::Counter(double(iterations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PathSearchBudget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathSearchBudget)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // DetourCrowd on the same mesh, with agents of the same size and speed walking between the
 // same wander nodes (see bench/support/DetourCrowdReference.h for its three settings).
@@ -249,11 +252,11 @@ void BM_DetourCrowd(benchmark::State& state, bench::CrowdSetting setting) {
     state.SetLabel(bench::crowdSettingName(setting));
 }
 BENCHMARK_CAPTURE(BM_DetourCrowd, defaults, bench::CrowdSetting::Defaults)
-    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_DetourCrowd, low_quality, bench::CrowdSetting::LowQuality)
-    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_DetourCrowd, separation_only, bench::CrowdSetting::SeparationOnly)
-    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // The wander nodes' trees, built when a mesh is set (at each scene load).
 void BM_BuildWanderTrees(benchmark::State& state) {
@@ -271,7 +274,7 @@ void BM_BuildWanderTrees(benchmark::State& state) {
     state.counters["polygons"] = cityMesh().polyCount();
     state.counters["tree_bytes"] = double(world.treeBytes());
 }
-BENCHMARK(BM_BuildWanderTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWanderTrees)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_BuildCityMesh(benchmark::State& state) {
     const NavGeometry g = city();
@@ -279,6 +282,6 @@ void BM_BuildCityMesh(benchmark::State& state) {
     s.threads = int(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(NavMeshBuilder::build(g, s));
 }
-BENCHMARK(BM_BuildCityMesh)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCityMesh)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

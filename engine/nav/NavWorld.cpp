@@ -177,7 +177,12 @@ NavTargetId NavWorld::addTarget(const Vec3& position, bool moving) {
     t.moving = moving;
     t.alive = true;
     ++liveTargets_;
-    if (!moving) buildFixedTree(id);
+    if (moving) {
+        movingTargets_.push_back(id);
+    } else {
+        fixedTargets_.emplace(positionKey(position), id);
+        buildFixedTree(id);
+    }
     return id;
 }
 
@@ -189,16 +194,37 @@ void NavWorld::removeTarget(NavTargetId id) {
     if (id >= targets_.size() || !targets_[id].alive) return;
     Target& t = targets_[id];
     if (t.tree != kNone) releaseTree(t.tree);
+    if (t.moving) {
+        movingTargets_.erase(std::find(movingTargets_.begin(), movingTargets_.end(), id));
+    } else {
+        const auto range = fixedTargets_.equal_range(positionKey(t.position));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == id) {
+                fixedTargets_.erase(it);
+                break;
+            }
+    }
     t = {};
     --liveTargets_;
     freeTargets_.push_back(id);
 }
 
+uint64_t NavWorld::positionKey(const Vec3& p) {
+    // Both zeros are one position; the bits of x, y and z mixed (FNV-1a).
+    const float v[3] = {p.x == 0.0f ? 0.0f : p.x, p.y == 0.0f ? 0.0f : p.y, p.z == 0.0f ? 0.0f : p.z};
+    uint32_t bits[3];
+    std::memcpy(bits, v, sizeof bits);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b : bits) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 NavTargetId NavWorld::targetAt(const Vec3& p) const {
-    for (NavTargetId id = 0; id < targets_.size(); ++id) {
-        const Target& t = targets_[id];
-        if (t.alive && t.position == p) return id;
-    }
+    for (const NavTargetId id : movingTargets_)
+        if (targets_[id].position == p) return id;
+    const auto range = fixedTargets_.equal_range(positionKey(p));
+    for (auto it = range.first; it != range.second; ++it)
+        if (targets_[it->second].alive && targets_[it->second].position == p) return it->second;
     return kNoNavTarget;
 }
 

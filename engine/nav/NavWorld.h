@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -208,6 +209,7 @@ private:
     // Nearest polygon (dense) within the snapping box, widened a few times for targets.
     uint32_t nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const;
     NavTargetId targetAt(const Vec3& position) const;
+    static uint64_t positionKey(const Vec3& p);
     // Polygons (dense) from `from` toward its tree's root, at most `max`; true when the root is among them.
     bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
@@ -252,6 +254,8 @@ private:
 
     std::vector<Target> targets_;
     std::vector<uint32_t> freeTargets_;
+    std::unordered_multimap<uint64_t, NavTargetId> fixedTargets_;  // by position
+    std::vector<NavTargetId> movingTargets_;
     uint32_t liveTargets_ = 0;
     std::vector<std::unique_ptr<TreeSlot>> trees_;
     std::vector<uint32_t> freeTrees_;

@@ -143,6 +143,12 @@ std::string UrlPolicy::redact(std::string_view url) {
         out += "/...";
     }
     curl_url_cleanup(u);
+    // The host comes back percent-decoded: whatever bytes an address carried, the log line
+    // gets printable ASCII only.
+    for (char& c : out) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7f) c = '?';
+    }
     return out;
 }
 

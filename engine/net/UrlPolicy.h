@@ -25,7 +25,8 @@ public:
     static bool openable(std::string_view url, bool allowMarket, std::string* why = nullptr);
     static bool isLoopbackHost(std::string_view host);
     static bool isLoopbackAddress(std::string_view numericIp);
-    // Scheme and host only, for log lines: paths and queries may carry private data.
+    // Scheme and host only, for log lines: paths and queries may carry private data. Bytes
+    // outside printable ASCII come out as '?'.
     static std::string redact(std::string_view url);
     // Percent-encodes everything but unreserved characters, for a query value or path part.
     static std::string encodeComponent(std::string_view text);

@@ -7,7 +7,7 @@ using throng::parseCommandLine;
 TEST(CommandLineTest, ReadsEveryOption) {
     auto r = parseCommandLine({"--headless", "--autoplay", "--seed", "42", "--duration", "5.5", "--log", "run.log",
                                "--prefs", "/tmp/p", "--frames", "300", "--screenshot", "a.png", "--width", "360",
-                               "--height", "640", "--scene", "Game", "--matches", "7", "--threads", "3"});
+                               "--height", "640", "--scene", "Game", "--matches", "7", "--threads", "3", "--bot", "casual"});
     ASSERT_TRUE(r.ok) << r.error;
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -23,6 +23,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.scene, "Game");
     EXPECT_EQ(o.matches, 7);
     EXPECT_EQ(o.threads, 3);
+    EXPECT_EQ(o.bot, "casual");
+    EXPECT_EQ(parseCommandLine({}).options.bot, "decent");
     EXPECT_EQ(parseCommandLine({}).options.threads, 0);  // one per core
 }
 
@@ -32,6 +34,7 @@ TEST(CommandLineTest, RefusesMalformedFlags) {
         {"--duration", "0"},  {"--duration", "nan"}, {"--duration", "1e9"}, {"--frames", "2.5"},
         {"--width", "8"},     {"--log"},           {"headless"},         {"--matches", "0"},
         {"--matches"},        {"--threads", "0"},  {"--threads", "two"},  {"--threads"},
+        {"--bot", "expert"},  {"--bot"},
     };
     for (const auto& args : bad) {
         auto r = parseCommandLine(args);

@@ -253,7 +253,7 @@ std::string playerChart(const std::vector<std::pair<std::string, std::vector<con
 
 std::string histogram(const std::string& title, const std::string& xLabel,
                       const std::vector<std::pair<std::string, std::vector<double>>>& series, double binWidth,
-                      double minX, double maxX) {
+                      double minX, double maxX, const std::string& yLabel = "matches") {
     Chart c;
     c.x0 = minX;
     c.x1 = std::max(maxX, minX + binWidth);
@@ -268,7 +268,7 @@ std::string histogram(const std::string& title, const std::string& xLabel,
         }
     }
     c.y1 = top * 1.1;
-    c.axes(title, xLabel, "matches");
+    c.axes(title, xLabel, yLabel);
     const char* colours[] = {"#d62728", "#1f77b4", "#9467bd", "#2ca02c"};
     std::vector<std::pair<std::string, std::string>> legend;
     const double slot = binWidth / static_cast<double>(series.size());
@@ -568,7 +568,8 @@ bool writeReport(const std::vector<Json>& all, const std::string& dir, std::stri
         {"bot_crowd.svg", playerChart(botSeries)},
         {"final_sizes.svg", histogram("Final crowd sizes", "size at the end", finals, 10, 0, maxFinal + 1)},
         {"elimination_times.svg",
-         histogram("When eliminations happen", "match time (s)", {{"AI leaders", elimAi}, {"the player", elimPlayer}}, 5, 0, 60)},
+         histogram("When eliminations happen", "match time (s)", {{"AI leaders", elimAi}, {"the player", elimPlayer}}, 5, 0, 60,
+                   "eliminations")},
         {"elimination_map.svg", heatMap(main)},
     };
     md << "\n## Pictures\n\nThe " << mainBot << " bot's matches.\n\n";

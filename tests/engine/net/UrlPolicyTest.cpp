@@ -58,6 +58,8 @@ TEST(UrlPolicyTest, LoopbackAddressesAreRecognisedByValue) {
 
 TEST(UrlPolicyTest, RedactKeepsOnlySchemeAndHost) {
     EXPECT_EQ(UrlPolicy::redact("https://api.example.com:8443/1/users/abc?token=zzz"), "https://api.example.com:8443/...");
+    // A percent-encoded host decodes to any bytes; the log line gets printable ASCII (found by fuzzing).
+    EXPECT_EQ(UrlPolicy::redact("https://ex%ddample.com/"), "https://ex?ample.com/...");
     EXPECT_EQ(UrlPolicy::encodeComponent("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the benchmarks side by side in one go and writes their figures to OUT (default
+# build/bench-results): every Google Benchmark three times (mean, median, min), the
+# instructions per frame under callgrind (the machine's load does not move those), and the
+# wall time of headless Metropolis matches. docs/performance.md is written from these.
+#   bash bench/run.sh [OUT]            # about 15 minutes
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${THRONG_BUILD_DIR:-$root/build}"
+out="${1:-$build/bench-results}"
+mkdir -p "$out"
+cd "$root"
+cmake --build "$build" -j8 --target bench_match bench_nav bench_physics bench_render bench_gfx bench_gfx_game throng >&2
+
+gbench() {  # NAME ARGS...
+  local name=$1
+  shift
+  "$build/bench/$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_counters_tabular=true "$@" | tee "$out/$(basename "$name").txt" ||
+    echo "bench/run.sh: $name exited with an error; its figures above may be incomplete" >&2
+}
+if [ -z "${SKIP_MATCH:-}" ]; then gbench match/bench_match; fi
+gbench nav/bench_nav
+gbench physics/bench_physics
+gbench render/bench_render
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/gfx/bench_gfx" --benchmark_counters_tabular=true \
+    | tee "$out/bench_gfx.txt" || true
+fi
+# The whole game frame drawn offscreen, not paced: what the window could show at most.
+"$build/bench/gfx/bench_gfx_game" --benchmark_counters_tabular=true | tee "$out/bench_gfx_game.txt" || true
+
+# Instructions per measured frame (callgrind counts only inside measuredFrame / the crowd update).
+if command -v valgrind >/dev/null; then
+  : >"$out/instructions.txt"
+  for filter in "BM_MatchFrame/followers:10000/threads:1" "BM_DetourCrowd/defaults" "BM_DetourCrowd/low_quality" \
+                "BM_DetourCrowd/separation_only"; do
+    toggle='*measuredFrame*'
+    case $filter in BM_DetourCrowd*) toggle='*measuredCrowdUpdate*' ;; esac
+    log=$(valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.tmp" --toggle-collect="$toggle" \
+      "$build/bench/match/bench_match" --benchmark_filter="$filter" --benchmark_min_time=2 2>&1)
+    iters=$(echo "$log" | grep -E "^BM_" | head -1 | awk '{print $6}')  # name, time, unit, cpu, unit, iterations
+    ir=$(echo "$log" | grep "Collected" | awk '{print $4}')
+    echo "$filter frames=$iters instructions=$ir per_frame=$((ir / iters))" | tee -a "$out/instructions.txt"
+  done
+  rm -f "$out/callgrind.tmp"
+fi
+
+# A headless Metropolis match (60 s of play) on one thread and on eight.
+: >"$out/metropolis.txt"
+for threads in 1 8; do
+  for run in 1 2 3; do
+    wall=$("$build/app/throng/throng" --headless --autoplay --matches 1 --scene Metropolis --threads $threads \
+      --prefs "$out/prefs" 2>/dev/null | python3 -c "import json,sys; d=json.load(sys.stdin); print(d['wall_ms'], d['frames'])")
+    echo "threads=$threads run=$run wall_ms,frames=$wall" | tee -a "$out/metropolis.txt"
+  done
+done
