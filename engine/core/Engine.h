@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/core/SystemList.h"
 
 namespace engine::core {
 
@@ -51,17 +52,11 @@ public:
 
     template <class T, class... Args>
     T& addSystem(Args&&... args) {
-        auto s = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *s;
-        systems_.push_back(std::move(s));
-        return ref;
+        return systems_.add<T>(std::forward<Args>(args)...);
     }
     template <class T>
     T* system() const {
-        for (const auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        }
-        return nullptr;
+        return systems_.find<T>();
     }
 
     // One frame of `realDelta` seconds of wall (unscaled) time.
@@ -104,7 +99,7 @@ private:
     void processPendingLoad();
 
     std::unique_ptr<Scene> scene_;
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    SystemList<EngineSystem> systems_;
     std::string sceneDirectory_ = "assets/scenes";
     std::vector<std::string> buildList_;
     std::vector<std::pair<std::string, SceneBuilder>> builders_;

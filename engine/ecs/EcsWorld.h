@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SystemList.h"
 #include "engine/ecs/Registry.h"
 
 namespace engine::ecs {
@@ -22,17 +23,11 @@ public:
 
     template <class T, class... Args>
     T& addSystem(Args&&... args) {
-        auto s = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *s;
-        systems_.push_back(std::move(s));
-        return ref;
+        return systems_.add<T>(std::forward<Args>(args)...);
     }
     template <class T>
     T* system() const {
-        for (const auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        }
-        return nullptr;
+        return systems_.find<T>();
     }
     void runSystems();
 
@@ -44,7 +39,7 @@ public:
 
 private:
     Registry registry_;
-    std::vector<std::unique_ptr<System>> systems_;
+    engine::core::SystemList<System> systems_;
 };
 
 }  // namespace engine::ecs

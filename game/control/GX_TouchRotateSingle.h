@@ -16,7 +16,9 @@ class GX_TouchRotateSingle : public engine::core::BehaviourOf<GX_TouchRotateSing
 public:
     // Drag length at which the heading reaches length 1. [Limits: > 0]
     float maxDistanceInInch = 0.3f;
-    // Heading (x, 0, z): screen right is +x, screen up is +z; length at most 1.
+    // Heading (x, 0, z): screen right is +x, screen up is +z; length at most 1. Deliberate: a
+    // match end or a scene reload leaves it as it is, so the next match starts on the last
+    // heading (pinned by DragPadTest.HeadingOutlivesThePadAndTheScene).
     static inline engine::core::Vec3 eulerRotation{0, 0, 0};
     static inline const bool eulerRotationReset_ = engine::core::registerReset([] { eulerRotation = engine::core::Vec3(0, 0, 0); });
 

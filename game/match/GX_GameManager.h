@@ -81,6 +81,8 @@ public:
     void playerEliminated(const GroupRef& killer) override;
 
     // Ranking order: GroupCount largest first; at equal counts the later record first.
+    // Deliberate: so at equal counts an AI group ranks above the player's (pinned by
+    // StandingsTest.RankingIsLargestFirstAndLaterRecordFirstAtEqualCounts).
     static std::vector<GroupRef> ranked(std::vector<GroupRef> records);
 
 private:

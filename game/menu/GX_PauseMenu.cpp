@@ -47,6 +47,7 @@ void GX_PauseMenu::Pause() {
     if (paused_ || !MatchState::isGameStarted) return;
     paused_ = true;
     Time::setTimeScale(0.0f);
+    engine::core::Debug::log("Match paused");
     if (engine::core::GameObject* p = panel.get()) p->setActive(true);
     showSound();
 }
@@ -55,6 +56,7 @@ void GX_PauseMenu::Resume() {
     if (!paused_) return;
     paused_ = false;
     Time::setTimeScale(1.0f);
+    engine::core::Debug::log("Match resumed");
     if (engine::core::GameObject* p = panel.get()) p->setActive(false);
 }
 

@@ -47,6 +47,8 @@ void GX_PlayerMaterialChanger::update() {
         }
         return;
     }
+    // Deliberate: the wrap skips record 0, so the skin of record 0 is never chosen (pinned by
+    // SkinChooserTest.ButtonsAndKeysStepAndWrapPastTheEnds).
     if (currentIndex > n - 1) {
         currentIndex = 1;
     } else if (currentIndex <= 0) {

@@ -49,7 +49,8 @@ engine::core::Coroutine MenuAdPage::showPicture(engine::core::Ref<MenuAdPage> pa
     const std::vector<std::string>& links = list == List::Portrait ? manager->MgLinkToList : manager->LandToList;
     size_t count = std::min(pictures.size(), links.size());
     if (count == 0) co_return;
-    // The last entry is only ever shown when it is the only one.
+    // Deliberate: the last entry is only ever shown when it is the only one (pinned by
+    // FeedViewsTest.ThePageNeverPicksTheLastOfSeveralEntries).
     int r = engine::core::Random::range(0, static_cast<int>(count) - 1);
     if (engine::ui::RawImage* image = page->MenuAdImg.get()) image->texture = pictures[static_cast<size_t>(r)].texture;
     page->url = links[static_cast<size_t>(r)];

@@ -25,7 +25,8 @@ void ShowInGameIcon::onEnable() {
     AdManager* manager = AdManager::instance.get();
     size_t count = manager ? std::min(manager->Iconlist.size(), manager->IconToList.size()) : 0;
     if (manager && manager->IconLoaded && count > 0) {
-        // The last icon is only ever shown when it is the only one.
+        // Deliberate: the last icon is only ever shown when it is the only one, as on the page
+        // (pinned by FeedViewsTest.TheIconShowsARandomIconPulsesAndOpensItsLink).
         auto r = static_cast<size_t>(engine::core::Random::range(0, static_cast<int>(count) - 1));
         loadedsprite = manager->Iconlist[r];
         loadedlink = manager->IconToList[r];
