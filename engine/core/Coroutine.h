@@ -5,7 +5,7 @@
 //
 //   Coroutine blink() { co_await WaitForSeconds{0.7f}; apply(); }
 
-#include <coroutine>
+#include "engine/core/Compat.h"
 #include <functional>
 #include <utility>
 

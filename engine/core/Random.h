@@ -16,6 +16,11 @@ public:
     static float range(float a, float b);
     static float value();  // [0, 1], inclusive
     static uint32_t next();
+
+    // Draws made when I/O completes (a download or a picture arriving) come from a stream of
+    // their own, reseeded from the same seed by initState: however long the network takes,
+    // they never shift the numbers the match draws, so a seed gives one match everywhere.
+    static int ioRange(int min, int max);
 };
 
 }  // namespace engine::core

@@ -1,6 +1,6 @@
 #include "engine/gfx/GfxSystem.h"
 
-#include <epoxy/gl.h>
+#include "engine/gfx/GlApi.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -35,8 +35,8 @@ const char* GfxSystem::dialectName() const {
 }
 
 bool GfxSystem::init(std::string& error) {
-    dialect_ = epoxy_is_desktop_gl() ? ShaderDialect::Desktop330 : ShaderDialect::Es300;
-    if (epoxy_gl_version() < (dialect_ == ShaderDialect::Es300 ? 30 : 33)) {
+    dialect_ = glIsDesktop() ? ShaderDialect::Desktop330 : ShaderDialect::Es300;
+    if (glContextVersion() < (dialect_ == ShaderDialect::Es300 ? 30 : 33)) {
         error = std::string("OpenGL 3.3 is needed, the driver offers ") +
                 reinterpret_cast<const char*>(glGetString(GL_VERSION));
         return false;

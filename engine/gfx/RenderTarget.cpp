@@ -1,6 +1,6 @@
 #include "engine/gfx/RenderTarget.h"
 
-#include <epoxy/gl.h>
+#include "engine/gfx/GlApi.h"
 
 namespace engine::gfx {
 

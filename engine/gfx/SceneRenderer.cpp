@@ -1,6 +1,6 @@
 #include "engine/gfx/SceneRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/gfx/GlApi.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "engine/gfx/ShaderProgram.h"
 
-#include <epoxy/gl.h>
+#include "engine/gfx/GlApi.h"
 
 #include <glm/gtc/type_ptr.hpp>
 

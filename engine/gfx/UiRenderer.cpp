@@ -1,6 +1,6 @@
 #include "engine/gfx/UiRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/gfx/GlApi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -51,7 +51,7 @@ engine::core::Coroutine MenuAdPage::showPicture(engine::core::Ref<MenuAdPage> pa
     if (count == 0) co_return;
     // Deliberate: the last entry is only ever shown when it is the only one (pinned by
     // FeedViewsTest.ThePageNeverPicksTheLastOfSeveralEntries).
-    int r = engine::core::Random::range(0, static_cast<int>(count) - 1);
+    int r = engine::core::Random::ioRange(0, static_cast<int>(count) - 1);
     if (engine::ui::RawImage* image = page->MenuAdImg.get()) image->texture = pictures[static_cast<size_t>(r)].texture;
     page->url = links[static_cast<size_t>(r)];
     co_await engine::core::WaitForSeconds{wait};

@@ -27,7 +27,7 @@ void ShowInGameIcon::onEnable() {
     if (manager && manager->IconLoaded && count > 0) {
         // Deliberate: the last icon is only ever shown when it is the only one, as on the page
         // (pinned by FeedViewsTest.TheIconShowsARandomIconPulsesAndOpensItsLink).
-        auto r = static_cast<size_t>(engine::core::Random::range(0, static_cast<int>(count) - 1));
+        auto r = static_cast<size_t>(engine::core::Random::ioRange(0, static_cast<int>(count) - 1));
         loadedsprite = manager->Iconlist[r];
         loadedlink = manager->IconToList[r];
         if (engine::ui::RawImage* image = thisimage.get()) image->texture = loadedsprite.texture;

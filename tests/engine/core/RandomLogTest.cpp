@@ -52,6 +52,24 @@ TEST(RandomTest, SameSeedSameSequenceOtherSeedOther) {
     EXPECT_NE(draw(1), draw(2));
 }
 
+TEST(RandomTest, TheIoStreamIsSeededAlikeAndNeverShiftsTheMainOne) {
+    auto run = [](uint64_t seed, bool withIo) {
+        Random::initState(seed);
+        std::vector<int> main, io;
+        for (int i = 0; i < 20; ++i) {
+            if (withIo && i % 3 == 0) io.push_back(Random::ioRange(0, 1000));
+            main.push_back(Random::range(0, 1000));
+        }
+        return std::pair{main, io};
+    };
+    const auto [plain, none] = run(5, false);
+    const auto [mixed, io] = run(5, true);
+    EXPECT_EQ(mixed, plain);
+    EXPECT_EQ(run(5, true).second, io);
+    EXPECT_NE(run(6, true).second, io);
+    EXPECT_NE(std::vector<int>(plain.begin(), plain.begin() + static_cast<long>(io.size())), io);
+}
+
 TEST(LogTest, MemorySinkKeepsExactLines) {
     Debug::setStderr(false);
     Debug::clearMemory();

@@ -120,6 +120,29 @@ TEST_F(FeedViewsTest, TheIconShowsARandomIconPulsesAndOpensItsLink) {
     EXPECT_EQ(browser->opened(), (std::vector<std::string>{link}));
 }
 
+// The icon and the page pick their pictures when downloads finish, which takes a different
+// time on every machine; their draws must leave the game's own random sequence untouched.
+TEST_F(FeedViewsTest, PicksMadeWhenPicturesArriveLeaveTheGamesRandomSequenceAlone) {
+    install();
+    AdManager& m = managerWith(4);
+    m.IconLoaded = true;
+    MenuAdPage& page = makePage();
+    auto gameDraws = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 8; ++i) v.push_back(engine::core::Random::range(0, 1000000));
+        return v;
+    };
+    engine::core::Random::initState(11);
+    const std::vector<int> untouched = gameDraws();
+
+    engine::core::Random::initState(11);
+    makeIcon();
+    m.showadPromo();
+    frames(8);
+    ASSERT_TRUE(page.gameObject().activeSelf());
+    EXPECT_EQ(gameDraws(), untouched);
+}
+
 TEST_F(FeedViewsTest, AnIconEnabledBeforeTheIconsAreInHidesUntilEnabledAgain) {
     install();
     AdManager& m = managerWith(2);

@@ -1,0 +1,150 @@
+// UrlPolicy in the browser: the same rules as the desktop's, with addresses taken apart by
+// the page's own WHATWG URL parser (the one fetch() itself uses) instead of libcurl's.
+
+#include "engine/net/UrlPolicy.h"
+
+#include <emscripten.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/Json.h"
+
+namespace engine::net {
+namespace {
+
+// clang-format off
+// {"scheme", "host", "port"} with the host as fetch() will see it (IPv6 in brackets), or
+// {"error"} when the text is not an absolute URL.
+EM_JS(char*, throng_parse_url, (const char* textPtr), {
+    var out;
+    try {
+        var u = new URL(UTF8ToString(textPtr));
+        out = { scheme: u.protocol.replace(/:$/, ""), host: u.hostname, port: u.port };
+    } catch (e) {
+        out = { error: String(e && e.message || e) };
+    }
+    return allocateUTF8(JSON.stringify(out));
+});
+// clang-format on
+
+struct Parts {
+    bool ok = false;
+    std::string scheme, host, port, error;
+};
+
+Parts parse(std::string_view url) {
+    std::string text(url);
+    std::unique_ptr<char, decltype(&std::free)> raw(throng_parse_url(text.c_str()), &std::free);
+    core::Json j = core::Json::parse(raw ? raw.get() : "", nullptr, false);
+    Parts p;
+    if (!j.is_object() || j.contains("error")) {
+        p.error = j.is_object() ? j.value("error", "unreadable") : "unreadable";
+        return p;
+    }
+    p.ok = true;
+    p.scheme = j.value("scheme", "");
+    p.host = j.value("host", "");
+    p.port = j.value("port", "");
+    return p;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+std::string UrlCheck::origin() const { return scheme + "://" + host + ":" + std::to_string(port); }
+
+bool UrlPolicy::isLoopbackAddress(std::string_view numericIp) {
+    std::string ip(numericIp);
+    if (ip.size() > 2 && ip.front() == '[' && ip.back() == ']') ip = ip.substr(1, ip.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, ip.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, ip.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+bool UrlPolicy::isLoopbackHost(std::string_view host) {
+    std::string h = lower(std::string(host));
+    if (h == "localhost") return true;
+    return isLoopbackAddress(h);
+}
+
+UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
+    UrlCheck c;
+    if (url.empty() || url.size() > 8192) {
+        c.reason = url.empty() ? "The address is empty." : "The address is too long.";
+        return c;
+    }
+    for (unsigned char ch : url) {
+        if (ch <= 0x20 || ch == 0x7f) {
+            c.reason = "The address contains spaces or control characters.";
+            return c;
+        }
+    }
+    Parts p = parse(url);
+    if (!p.ok) {
+        c.reason = "The address is not a valid URL (" + p.error + ").";
+        return c;
+    }
+    c.scheme = lower(p.scheme);
+    c.host = lower(p.host);
+    c.port = p.port.empty() ? (c.scheme == "https" ? 443 : 80) : std::atol(p.port.c_str());
+    if (c.scheme != "https" && c.scheme != "http") {
+        c.reason = "The scheme '" + c.scheme + "' is refused; only https addresses may be downloaded.";
+        return c;
+    }
+    if (c.host.empty()) {
+        c.reason = "The address has no host.";
+        return c;
+    }
+    if (c.scheme == "https") {
+        c.allowed = true;
+    } else if (!allowLoopbackHttp) {
+        c.reason = "Plain http is refused; only https addresses may be downloaded.";
+    } else if (!isLoopbackHost(c.host)) {
+        c.reason = "Plain http is allowed only to loopback addresses, not to " + c.host + ".";
+    } else {
+        c.allowed = true;
+    }
+    return c;
+}
+
+std::string UrlPolicy::redact(std::string_view url) {
+    Parts p = parse(url);
+    if (!p.ok) return "(invalid address)";
+    std::string out = lower(p.scheme) + "://" + lower(p.host);
+    if (!p.port.empty()) out += ":" + p.port;
+    return out + "/...";
+}
+
+std::string UrlPolicy::encodeComponent(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace engine::net
