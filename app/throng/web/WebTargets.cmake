@@ -24,7 +24,7 @@ add_custom_command(
 add_custom_target(throng_web_font DEPENDS ${_font_dir}/DejaVuSans-Bold.ttf)
 
 set(_common_link
-  -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_throng_probe','_throng_fetch_arrived','_htons','_ntohs']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']")
 
@@ -34,7 +34,7 @@ add_dependencies(throng throng_web_font)
 set_target_properties(throng PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_out} SUFFIX ".js"
   LINK_DEPENDS "${_web_platform}/page.js;${_asset_files};${_font_dir}/DejaVuSans-Bold.ttf")
 target_link_options(throng PRIVATE ${_common_link}
-  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
+  -sENVIRONMENT=web -lidbfs.js
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web_platform}/library_funcs.json"
   "SHELL:--pre-js ${_web_platform}/page.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"

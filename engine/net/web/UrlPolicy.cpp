@@ -24,7 +24,7 @@ EM_JS(char*, throng_parse_url, (const char* textPtr), {
     var out;
     try {
         var u = new URL(UTF8ToString(textPtr));
-        out = { scheme: u.protocol.replace(/:$/, ""), host: u.hostname, port: u.port };
+        out = { scheme: u.protocol.replace(/:$/, ""), host: u.hostname, port: u.port, user: !!(u.username || u.password) };
     } catch (e) {
         out = { error: String(e && e.message || e) };
     }
@@ -34,6 +34,7 @@ EM_JS(char*, throng_parse_url, (const char* textPtr), {
 
 struct Parts {
     bool ok = false;
+    bool user = false;
     std::string scheme, host, port, error;
 };
 
@@ -50,6 +51,7 @@ Parts parse(std::string_view url) {
     p.scheme = j.value("scheme", "");
     p.host = j.value("host", "");
     p.port = j.value("port", "");
+    p.user = j.value("user", false);
     return p;
 }
 
@@ -121,6 +123,32 @@ UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
         c.allowed = true;
     }
     return c;
+}
+
+bool UrlPolicy::openable(std::string_view url, bool allowMarket, std::string* why) {
+    auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (url.empty() || url.size() > 4096) return refuse("The address is empty or too long.");
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7f) return refuse("The address contains spaces, control characters or bytes outside ASCII.");
+    }
+    const std::string onlyWhat = allowMarket ? "Only https and market addresses are opened." : "Only https addresses are opened.";
+    size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return refuse(onlyWhat);
+    std::string scheme = lower(std::string(url.substr(0, sep)));
+    if (scheme != "https" && !(allowMarket && scheme == "market")) return refuse(onlyWhat);
+    std::string_view rest = url.substr(sep + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty()) return refuse("The address has no host.");
+    if (authority.find('@') != std::string_view::npos) return refuse("The address carries a user name or password.");
+    Parts p = parse(url);
+    if (!p.ok) return refuse("The address is not a valid URL (" + p.error + ").");
+    if (lower(p.scheme) != scheme) return refuse(onlyWhat);
+    if (p.host.empty()) return refuse("The address has no host.");
+    if (p.user) return refuse("The address carries a user name or password.");
+    return true;
 }
 
 std::string UrlPolicy::redact(std::string_view url) {
