@@ -3,6 +3,8 @@
 
 #include "FuzzSupport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
