@@ -156,7 +156,13 @@ std::string UrlPolicy::redact(std::string_view url) {
     if (!p.ok) return "(invalid address)";
     std::string out = lower(p.scheme) + "://" + lower(p.host);
     if (!p.port.empty()) out += ":" + p.port;
-    return out + "/...";
+    out += "/...";
+    // As on the desktop: whatever bytes an address carried, the log line gets printable ASCII.
+    for (char& c : out) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7f) c = '?';
+    }
+    return out;
 }
 
 std::string UrlPolicy::encodeComponent(std::string_view text) {
