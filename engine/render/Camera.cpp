@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/StableMath.h"
 #include "engine/render/Screen.h"
 
 namespace engine::render {
@@ -89,7 +90,7 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
     float ndcX = screen.x / static_cast<float>(Screen::width()) * 2.0f - 1.0f;
     float ndcY = screen.y / static_cast<float>(Screen::height()) * 2.0f - 1.0f;
-    float halfHeight = std::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
+    float halfHeight = engine::core::stable::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
     Vec3 local(ndcX * halfHeight * aspect() * screen.z, ndcY * halfHeight * screen.z, screen.z);
     const auto& t = transform();
     return t.position() + glm::normalize(t.rotation()) * local;
