@@ -222,12 +222,19 @@ bool BotBrain::look(double t, BotSight& s) {
     s.prey.clear();
 
     // The screen as the labels' pointers judge it: a point is in view when it projects inside
-    // the screen and in front of the camera, between its clip planes.
+    // the screen and in front of the camera, between its clip planes. The camera's matrices are
+    // taken once for the whole look.
     const engine::render::Camera* cam = engine::render::Camera::main();
-    auto inView = [cam](const Vec3& world) {
+    const engine::core::Mat4 view = cam ? cam->viewMatrix() : engine::core::Mat4(1.0f);
+    const engine::core::Mat4 projection = cam ? cam->projectionMatrix() : engine::core::Mat4(1.0f);
+    const float nearClip = cam ? cam->nearClipPlane() : 0.0f, farClip = cam ? cam->farClipPlane() : 0.0f;
+    auto inView = [&](const Vec3& world) {
         if (!cam) return false;
-        const Vec3 v = cam->worldToViewportPoint(world);
-        return v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > cam->nearClipPlane() && v.z < cam->farClipPlane();
+        const engine::core::Vec4 v = view * engine::core::Vec4(world, 1.0f);
+        if (!(v.z > nearClip && v.z < farClip)) return false;
+        const engine::core::Vec4 clip = projection * v;
+        // In front of the camera w > 0, so inside the screen is |x| < w and |y| < w.
+        return std::fabs(clip.x) < clip.w && std::fabs(clip.y) < clip.w;
     };
     const Vec3 eye = cam ? cam->transform().position() : Vec3(0.0f);
     // A building between the camera and a point hides it; the one that hides the leader turns
