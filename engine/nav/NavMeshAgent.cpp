@@ -1,5 +1,7 @@
 #include "engine/nav/NavMeshAgent.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
@@ -71,6 +73,11 @@ void NavMeshAgent::setUpdateRotation(bool on) {
     }
 }
 
+void NavMeshAgent::setAvoidancePriority(int v) {
+    params_.avoidancePriority = std::clamp(v, 0, 99);
+    if (NavWorld* w = world()) w->setAvoidancePriority(handle_, v);
+}
+
 bool NavMeshAgent::setDestination(const Vec3& destination) {
     NavWorld* w = world();
     if (w) NavSystem::current()->syncTargets();  // a leader may have moved since the last frame
@@ -133,6 +140,14 @@ void NavMeshAgent::deserialize(const core::Json& data, core::SceneLoader& loader
     loader.get(data, "radius", p.radius);
     loader.get(data, "stoppingDistance", p.stoppingDistance);
     loader.get(data, "updateRotation", p.updateRotation);
+    loader.get(data, "avoidancePriority", p.avoidancePriority);
+    if (p.avoidancePriority < 0 || p.avoidancePriority > 99) {
+        const int clamped = std::clamp(p.avoidancePriority, 0, 99);
+        core::Debug::logWarning("NavMeshAgent on \"" + gameObject().name() + "\": avoidancePriority " +
+                                std::to_string(p.avoidancePriority) + " is outside 0..99; using " +
+                                std::to_string(clamped));
+        p.avoidancePriority = clamped;
+    }
     params_ = p;
 }
 

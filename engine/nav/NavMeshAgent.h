@@ -32,6 +32,9 @@ public:
     void setStoppingDistance(float distance);
     bool updateRotation() const { return params_.updateRotation; }
     void setUpdateRotation(bool on);
+    // 0 (most important) to 99; neighbours less important than this agent make way for it.
+    int avoidancePriority() const { return params_.avoidancePriority; }
+    void setAvoidancePriority(int priority);
 
     // False when the agent is disabled or off the mesh.
     bool setDestination(const Vec3& destination);

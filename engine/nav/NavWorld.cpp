@@ -36,6 +36,8 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 float nonNegative(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
 
+uint8_t priorityOf(int p) { return uint8_t(std::clamp(p, 0, 99)); }
+
 // atan2(y, x) within 0.0015 rad (a facing, not a measurement), a few times cheaper than libm's.
 float fastAtan2(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
@@ -255,7 +257,7 @@ void NavWorld::setMesh(const NavMesh* mesh) {
     treeRequests_.clear();
     for (uint32_t i = 0; i < agentCount(); ++i) {
         releasePath(i);
-        flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kQueued | kInFlight | kTreeRequest | kTreeListed));
+        flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kWaiting | kQueued | kInFlight | kTreeRequest | kTreeListed));
         snap(i, pos_[i]);
     }
     // Trees index the old mesh's polygons: every target starts over on the new one.
@@ -306,6 +308,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
+    priority_.push_back(priorityOf(p.avoidancePriority));
     poly_.push_back(kNone);
     tree_.push_back(kNone);
     treeTarget_.push_back(kNoNavTarget);
@@ -340,6 +343,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     moveLast(stop_);
     moveLast(yaw_);
     moveLast(flags_);
+    moveLast(priority_);
     moveLast(poly_);
     moveLast(tree_);
     moveLast(treeTarget_);
@@ -389,7 +393,7 @@ bool NavWorld::resetPath(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     // A queued or running request is dropped when it comes up, as the agent no longer waits.
-    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kTreeRequest));
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kWaiting | kTreeRequest));
     releasePath(i);
     return true;
 }
@@ -397,7 +401,7 @@ bool NavWorld::resetPath(NavAgentHandle h) {
 bool NavWorld::warp(NavAgentHandle h, const Vec3& position) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kTreeRequest));
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kStale | kArrived | kWaiting | kTreeRequest));
     releasePath(i);
     snap(i, position);
     return flags_[i] & kOnMesh;
@@ -445,6 +449,13 @@ bool NavWorld::setStoppingDistance(NavAgentHandle h, float v) {
     return true;
 }
 
+bool NavWorld::setAvoidancePriority(NavAgentHandle h, int v) {
+    const uint32_t i = denseIndex(h);
+    if (i == kNone) return false;
+    priority_[i] = priorityOf(v);
+    return true;
+}
+
 bool NavWorld::setRotation(NavAgentHandle h, const Quat& q) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
@@ -479,7 +490,7 @@ Vec3 NavWorld::destination(NavAgentHandle h) const {
 NavAgentParams NavWorld::params(NavAgentHandle h) const {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return {};
-    return {radius_[i], speed_[i], accel_[i], angular_[i], stop_[i], bool(flags_[i] & kUpdateRotation)};
+    return {radius_[i], speed_[i], accel_[i], angular_[i], stop_[i], bool(flags_[i] & kUpdateRotation), int(priority_[i])};
 }
 
 bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
@@ -601,7 +612,7 @@ void NavWorld::answered(uint32_t i) {
 
 void NavWorld::failPath(uint32_t i) {
     if (flags_[i] & kPending) answered(i);
-    flags_[i] &= uint16_t(~(kHasPath | kPending | kArrived | kTreeRequest));
+    flags_[i] &= uint16_t(~(kHasPath | kPending | kArrived | kWaiting | kTreeRequest));
     flags_[i] |= kStale;
     releasePath(i);
     ++stats_.searchesCompleted;
@@ -649,6 +660,7 @@ void NavWorld::finishSearch(unsigned int status) {
     dtPathCorridor& c = corridor(i);
     c.reset(current, &pos_[i].x);
     c.setCorridor(&target.x, path, n);
+    goal_[i] = target;
     cornerPoly_[i] = kNone;
     answered(i);
     flags_[i] |= kHasPath;
@@ -837,6 +849,7 @@ void NavWorld::steer(float dt) {
         cellDestX_.resize(n);
         cellDestZ_.resize(n);
         cellFlags_.resize(n);
+        cellPriority_.resize(n);
         Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
             for (uint32_t k = b; k < e; ++k) {
                 const uint32_t j = order[k];
@@ -846,6 +859,7 @@ void NavWorld::steer(float dt) {
                 cellDestX_[k] = dest_[j].x;
                 cellDestZ_[k] = dest_[j].z;
                 cellFlags_[k] = flags_[j];
+                cellPriority_[k] = priority_[j];
             }
         });
     }
@@ -859,10 +873,12 @@ void NavWorld::steer(float dt) {
                 const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
                 const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
                 const float r = cellRadius_[k];
+                const uint8_t priority = cellPriority_[k];
                 int count = 0;
                 grid_.forEachRunNear(p, [&](uint32_t begin, uint32_t end) {
                     for (uint32_t m = begin; m < end; ++m) {
-                        if (m == k || !(cellFlags_[m] & kOnMesh)) continue;
+                        // Less important neighbours make way; they neither push nor hold it.
+                        if (m == k || !(cellFlags_[m] & kOnMesh) || cellPriority_[m] > priority) continue;
                         float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
                         const float reach = (r + cellRadius_[m]) * range;
                         const float d2 = dx * dx + dz * dz;
@@ -886,12 +902,14 @@ void NavWorld::steer(float dt) {
                         push.x += dx * w;
                         push.z += dz * w;
                         ++count;
-                        // Bound for the same place: settle beside one who arrived, or when the goal
-                        // is within reach and a neighbour stands nearer to it.
+                        // Bound for the same place and nearer to it: wait behind one who arrived or
+                        // waits there, or behind anyone once the goal is within reach. Only a nearer
+                        // neighbour holds an agent back, so the one nearest the goal always walks on.
                         const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
                         if (otherX * otherX + otherZ * otherZ < reach * reach) {
                             const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
-                            if ((cellFlags_[m] & kArrived) || (goalD2 < reach * reach && ox * ox + oz * oz < goalD2))
+                            if (ox * ox + oz * oz < goalD2 &&
+                                ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
                                 settled = true;
                         }
                         if (count >= maxNeighbours) return false;
@@ -956,12 +974,21 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
 }
 
 void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
-    uint16_t f = flags_[i];
+    uint16_t f = uint16_t(flags_[i] & ~kWaiting);
     if (!(f & kOnMesh) || poly_[i] == kNone) return;
     const Vec3 p = pos_[i];
     const float speed = speed_[i];
     const float accel = accel_[i];
     Vec3 desired(0.0f);
+    if ((f & (kHasPath | kArrived)) == (kHasPath | kArrived)) {
+        // Pushed off the end of its path by someone passing: it walks back.
+        const float back = stop_[i] + settings_.arrivalTolerance + 2.0f * radius_[i];
+        const float gx = goal_[i].x - p.x, gz = goal_[i].z - p.z;
+        if (gx * gx + gz * gz > back * back) {
+            f &= uint16_t(~kArrived);
+            cornerPoly_[i] = kNone;
+        }
+    }
     if ((f & (kHasPath | kArrived)) == kHasPath) {
         Vec3 corner = corner_[i];
         float dx = corner.x - p.x, dz = corner.z - p.z;
@@ -1015,9 +1042,13 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
             if (cornerTail_[i] >= 0.0f) {
                 const float toStop = dist + cornerTail_[i] - stop_[i];
                 // Near the end, a crowd bound for one point gathers round it instead of
-                // shoving inward: an agent blocked there by others counts as arrived.
-                if (toStop <= settings_.arrivalTolerance || settled_[i]) {
+                // shoving inward: an agent blocked there by others waits, and walks on as
+                // soon as they make room; it keeps its destination all the while.
+                if (toStop <= settings_.arrivalTolerance) {
                     f |= kArrived;
+                    want = 0.0f;
+                } else if (settled_[i]) {
+                    f |= kWaiting;
                     want = 0.0f;
                 } else {
                     // Brake within what the acceleration allows, and ease in over the last

@@ -40,6 +40,10 @@ struct NavAgentParams {
     float angularSpeed = 120.0f;    // turn rate of the rotation update, deg/s [Limit: >= 0]
     float stoppingDistance = 0.0f;  // stop this close to the destination, m [Limit: >= 0]
     bool updateRotation = true;     // face the direction of travel
+    // How much others must make way: 0 is the most important, 99 the least. An agent is
+    // pushed apart only by neighbours at least as important as itself, and pauses for a
+    // crowd gathered at its destination only when that crowd is [Limit: 0..99].
+    int avoidancePriority = 50;
 };
 
 struct NavWorldSettings {
@@ -115,6 +119,7 @@ public:
     bool setRadius(NavAgentHandle h, float radius);
     bool setStoppingDistance(NavAgentHandle h, float distance);
     bool setRotation(NavAgentHandle h, const Quat& rotation);  // keeps only the yaw
+    bool setAvoidancePriority(NavAgentHandle h, int priority);
 
     Vec3 position(NavAgentHandle h) const;
     Vec3 velocity(NavAgentHandle h) const;
@@ -125,7 +130,10 @@ public:
     bool pathPending(NavAgentHandle h) const { return flag(h, kPending); }
     bool isPathStale(NavAgentHandle h) const { return flag(h, kStale); }
     bool isOnNavMesh(NavAgentHandle h) const { return flag(h, kOnMesh); }
+    // At the end of its path; one pushed off it by others walks back.
     bool hasArrived(NavAgentHandle h) const { return flag(h, kArrived); }
+    // Paused short of its destination by a crowd gathered there; it walks on once they make room.
+    bool isWaiting(NavAgentHandle h) const { return flag(h, kWaiting); }
     // Along the path's corners to its end; infinity while the first path is pending, 0 without one.
     float remainingDistance(NavAgentHandle h) const;
 
@@ -154,6 +162,7 @@ private:
         kTreeRequest = 1 << 8,  // the pending request is a path target's
         kTreeListed = 1 << 9,   // an entry of this agent sits in the tree requests
         kLost = 1 << 10,        // its tree has not reached the polygon it stands on yet
+        kWaiting = 1 << 11,     // paused this frame beside others bound for its destination
     };
     struct Request {
         uint32_t slot, generation;
@@ -227,9 +236,10 @@ private:
     NavPolyIndex polys_;
 
     // Agent arrays, indexed densely; slots give handles a stable index.
-    std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where the tree's way ends
+    std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where its path ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
     std::vector<uint16_t> flags_;
+    std::vector<uint8_t> priority_;        // avoidance priority, 0 most important
     std::vector<uint32_t> poly_;           // polygon it stands on (dense), kNone off the mesh
     std::vector<uint32_t> tree_;           // tree slot it follows, or kNone
     std::vector<uint32_t> treeTarget_;     // target of its pending tree request
@@ -248,6 +258,7 @@ private:
     std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
     std::vector<uint16_t> cellFlags_;
+    std::vector<uint8_t> cellPriority_;
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;

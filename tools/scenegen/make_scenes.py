@@ -248,7 +248,7 @@ def leader_template():
         "components": [
             {"type": "Rigidbody", "isKinematic": True},
             {"type": "SphereCollider", "isTrigger": True, "radius": 0.6, "center": [0, 0.9, 0]},
-            {"type": "NavMeshAgent", "speed": 6, "acceleration": 8, "angularSpeed": 540, "radius": 0.4},
+            {"type": "NavMeshAgent", "speed": 6, "acceleration": 8, "angularSpeed": 540, "radius": 0.4, "avoidancePriority": 30},
         ] + character_parts("l", "tpl_leader") + [
             {"type": "GX_Leader", "followingSpeed": 6, "followingAccel": 8, "scanTrigger": "#tpl_leader_scan",
              "gxAnimationController": "#tpl_leader"},

@@ -241,7 +241,8 @@ TEST_F(NavComponentTest, SceneFilesSetTheFields) {
         {"name": "Ground", "components": [{"type": "NavMeshSurface", "size": [50, 30], "agentRadius": 0.4}]},
         {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "NavMeshObstacle", "size": [2, 2, 30]}]},
         {"name": "Agent", "position": [-10, 0, 0], "components": [{"type": "NavMeshAgent", "speed": 5,
-            "acceleration": 12, "angularSpeed": 360, "radius": 0.4, "stoppingDistance": 1, "updateRotation": false}]}
+            "acceleration": 12, "angularSpeed": 360, "radius": 0.4, "stoppingDistance": 1, "updateRotation": false,
+            "avoidancePriority": 20}]}
     ]})");
     engine().registerSceneBuilder("FromFile", [data](Scene& s, std::string& e) { return SceneLoader::build(s, data, e); });
     std::string error;
@@ -253,6 +254,7 @@ TEST_F(NavComponentTest, SceneFilesSetTheFields) {
     EXPECT_EQ(a->radius(), 0.4f);
     EXPECT_EQ(a->stoppingDistance(), 1.0f);
     EXPECT_FALSE(a->updateRotation());
+    EXPECT_EQ(a->avoidancePriority(), 20);
     ASSERT_NE(nav->mesh(), nullptr);
     EXPECT_EQ(nav->mesh()->agent().radius, 0.4f);
     EXPECT_FALSE(nav->mesh()->isOnMesh(Vec3(0, 0, 0), 0.5f));  // the wall cuts the field in two

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -448,3 +449,100 @@ TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// One agent walks 24 m down a street 3 m wide, through a crowd of 24 that packs the
+// street (as followers that gathered where their leader was). Returns the seconds it took to
+// arrive, 0 when it did not within 15 s.
+float walkThroughTheCrowd(const NavMesh& street, int walkerPriority, int crowdPriority) {
+    NavWorld world;
+    world.setMesh(&street);
+    NavAgentParams walker;
+    walker.speed = 6.0f;
+    walker.radius = 0.4f;
+    walker.avoidancePriority = walkerPriority;
+    const NavAgentHandle w = world.addAgent(Vec3(-12, 0, 0), walker);
+    NavAgentParams member;
+    member.radius = 0.35f;
+    member.avoidancePriority = crowdPriority;
+    for (int i = 0; i < 24; ++i) world.addAgent(Vec3(-6.0f + 0.7f * float(i / 3), 0, 0.7f * float(i % 3 - 1)), member);
+    world.setDestination(w, Vec3(12, 0, 0));
+    for (int f = 0; f < 30 * 15; ++f) {
+        world.update(kDt);
+        if (world.hasArrived(w)) return float(f + 1) * kDt;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+TEST_F(NavWorldTest, LessImportantNeighboursMakeWayAndDoNotPush) {
+    NavGeometry g;
+    g.grounds.push_back({Vec3(0, 0, 0), Vec2(30, 3)});
+    const std::unique_ptr<NavMesh> street = NavMeshBuilder::build(g);
+    ASSERT_NE(street, nullptr);
+    // 24 m at 6 m/s with its own acceleration and braking: hardly any time lost to the crowd.
+    const float important = walkThroughTheCrowd(*street, 30, 50);
+    EXPECT_GT(important, 0.0f);
+    EXPECT_LT(important, 6.0f);
+    // The same crowd, pushed ahead and packed into the street, holds back one of its equals.
+    const float equal = walkThroughTheCrowd(*street, 50, 50);
+    EXPECT_TRUE(equal == 0.0f || equal > important + 2.0f) << equal << " s against " << important << " s";
+}
+
+TEST_F(NavWorldTest, ArrivedAgentPushedOffItsSpotWalksBack) {
+    const Vec3 spot(-20, 0, 20);
+    const NavAgentHandle a = world.addAgent(Vec3(-20, 0, 16));
+    world.setDestination(a, spot);
+    run(4.0f);
+    ASSERT_TRUE(world.hasArrived(a));
+    NavAgentParams important;
+    important.avoidancePriority = 10;
+    const NavAgentHandle b = world.addAgent(Vec3(-26, 0, 20), important);
+    world.setDestination(b, Vec3(-10, 0, 20));  // straight through the spot
+    float farthest = 0.0f;
+    for (int f = 0; f < 30 * 8; ++f) {
+        world.update(kDt);
+        farthest = std::max(farthest, flatDistance(world.position(a), spot));
+    }
+    EXPECT_GT(farthest, 0.8f) << "it was pushed aside";
+    EXPECT_TRUE(world.hasArrived(a));
+    EXPECT_LT(flatDistance(world.position(a), spot), 0.3f);
+}
+
+TEST_F(NavWorldTest, CrowdAtTheDestinationHoldsAnAgentBackOnlyWhileItStays) {
+    // Six agents gather on a point; a seventh bound for it waits behind them unless it is
+    // more important, and once they leave it walks on to its destination.
+    struct Case {
+        int priority;
+        bool waits;
+    };
+    for (const Case c : {Case{50, true}, Case{30, false}}) {
+        SCOPED_TRACE(c.priority);
+        NavWorld w;
+        w.setMesh(mesh_);
+        const Vec3 spot(-20, 0, 20);
+        std::vector<NavAgentHandle> crowd;
+        for (int i = 0; i < 6; ++i) {
+            crowd.push_back(w.addAgent(Vec3(-22.0f + 0.9f * float(i), 0, 22)));
+            w.setDestination(crowd.back(), spot);
+        }
+        for (int f = 0; f < 30 * 6; ++f) w.update(kDt);
+        NavAgentParams p;
+        p.avoidancePriority = c.priority;
+        const NavAgentHandle late = w.addAgent(Vec3(-20, 0, 12), p);
+        w.setDestination(late, spot);
+        for (int f = 0; f < 30 * 6; ++f) w.update(kDt);
+        EXPECT_EQ(w.isWaiting(late), c.waits);
+        EXPECT_EQ(w.hasArrived(late), !c.waits);
+        EXPECT_EQ(flatDistance(w.position(late), spot) > 0.3f, c.waits);
+
+        for (const auto& a : crowd) w.setDestination(a, Vec3(20, 0, 20));
+        for (int f = 0; f < 30 * 6; ++f) w.update(kDt);
+        EXPECT_FALSE(w.isWaiting(late));
+        EXPECT_TRUE(w.hasArrived(late));
+        EXPECT_EQ(w.destination(late), spot);
+        EXPECT_LT(flatDistance(w.position(late), spot), 0.3f);
+    }
+}
