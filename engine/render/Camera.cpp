@@ -70,8 +70,17 @@ Mat4 Camera::viewMatrix() const {
     return inverseRotation * glm::translate(Mat4(1.0f), -t.position());
 }
 
+// glm::perspectiveLH_NO's matrix, with the stable tangent: the bot looks through it, so it
+// is gameplay.
 Mat4 Camera::projectionMatrix() const {
-    return glm::perspectiveLH_NO(fieldOfView_ * engine::core::kDeg2Rad, aspect(), near_, far_);
+    const float tanHalf = engine::core::stable::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
+    Mat4 m(0.0f);
+    m[0][0] = 1.0f / (aspect() * tanHalf);
+    m[1][1] = 1.0f / tanHalf;
+    m[2][2] = (far_ + near_) / (far_ - near_);
+    m[2][3] = 1.0f;
+    m[3][2] = -(2.0f * far_ * near_) / (far_ - near_);
+    return m;
 }
 
 Vec3 Camera::worldToViewportPoint(const Vec3& world) const {
