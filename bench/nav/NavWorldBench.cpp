@@ -151,6 +151,7 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
     state.counters["threads"] = double(state.range(1));
+    state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);
     engine::core::Parallel::setThreads(0);
 }
 BENCHMARK(BM_NavWorldUpdate)
@@ -158,6 +159,7 @@ BENCHMARK(BM_NavWorldUpdate)
     ->Args({500, 1})
     ->Args({2000, 1})
     ->Args({10000, 1})
+    ->Args({10000, 7})
     ->Args({10000, 8})
     ->Args({50000, 8})
     ->UseRealTime()

@@ -23,21 +23,25 @@ public:
     // frames and only grow.
     void build(const core::Vec3* positions, uint32_t n, float cellSize);
 
-    // Calls f(begin, end) for the runs of cell order (see items()) that cover the 3x3 cells
-    // around the cell of items()[k], row by row; f returns false to stop.
-    template <class F>
-    void forEachRunNearItem(uint32_t k, F&& f) const {
+    // The runs of cell order (see items()) that cover the 3x3 cells around the cell of
+    // items()[k], row by row: [begin[r], end[r]) for r = 0, 1, 2, some of them empty.
+    void runsNearItem(uint32_t k, uint32_t (&begin)[3], uint32_t (&end)[3]) const {
         if (dense_) {
             // The grid has an empty border, so a neighbour cell is always a key away.
             const uint32_t key = itemKey_[k];
             const uint32_t* start = cellStart_.data();
-            if (!f(start[key - cols_ - 1], start[key - cols_ + 2])) return;
-            if (!f(start[key - 1], start[key + 2])) return;
-            f(start[key + cols_ - 1], start[key + cols_ + 2]);
+            begin[0] = start[key - cols_ - 1];
+            end[0] = start[key - cols_ + 2];
+            begin[1] = start[key - 1];
+            end[1] = start[key + 2];
+            begin[2] = start[key + cols_ - 1];
+            end[2] = start[key + cols_ + 2];
         } else {
             const Runs& r = runs_[itemKey_[k]];
-            for (int row = 0; row < 3; ++row)
-                if (!f(r.begin[row], r.end[row])) return;
+            for (int row = 0; row < 3; ++row) {
+                begin[row] = r.begin[row];
+                end[row] = r.end[row];
+            }
         }
     }
 

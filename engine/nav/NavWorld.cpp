@@ -129,6 +129,21 @@ size_t NavWorld::treeBytes() const {
     return bytes;
 }
 
+size_t NavWorld::agentBytes() const {
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
+               bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
+               bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellPriority_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
+               bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
+    // A corridor keeps room for its whole path.
+    b += corridors_.size() * (sizeof(dtPathCorridor) + size_t(settings_.maxPathPolys) * sizeof(dtPolyRef));
+    return b;
+}
+
 uint32_t NavWorld::nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const {
     if (!query_ || !finite(p)) return kNone;
     for (const float scale : kWideSnap) {
@@ -876,14 +891,15 @@ void NavWorld::steer(float dt) {
                 const float r = cellRadius_[k];
                 const uint8_t priority = cellPriority_[k];
                 int count = 0;
-                grid_.forEachRunNearItem(k, [&](uint32_t begin, uint32_t end) {
-                    for (uint32_t m = begin; m < end; ++m) {
-                        // Less important neighbours make way; they neither push nor hold it.
-                        if (cellPriority_[m] > priority || m == k) continue;
+                uint32_t begin[3], end[3];
+                grid_.runsNearItem(k, begin, end);
+                for (int row = 0; row < 3 && count < maxNeighbours; ++row) {
+                    for (uint32_t m = begin[row]; m < end[row]; ++m) {
                         float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
                         const float reach = (r + cellRadius_[m]) * range;
                         const float d2 = dx * dx + dz * dz;
-                        if (d2 >= reach * reach) continue;
+                        // Less important neighbours make way; they neither push nor hold it.
+                        if (d2 >= reach * reach || m == k || cellPriority_[m] > priority) continue;
                         const float d = std::sqrt(d2);
                         if (d < 1e-4f) {
                             // Same spot: part along a direction fixed by the pair, opposite for each.
@@ -911,10 +927,9 @@ void NavWorld::steer(float dt) {
                                 ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
                                 settled = true;
                         }
-                        if (count >= maxNeighbours) return false;
+                        if (count >= maxNeighbours) break;
                     }
-                    return true;
-                });
+                }
             }
             push_[i] = push;
             settled_[i] = settled;

@@ -107,6 +107,9 @@ public:
     void setTreeBudget(int polygons) { treeBudget_ = polygons < 1 ? 1 : polygons; }
     // Memory held by the trees, in bytes.
     size_t treeBytes() const;
+    // Memory held for the agents, in bytes: their state, the steering's scratch and grid, path
+    // corridors and request queues (the trees apart).
+    size_t agentBytes() const;
     // Drops the path and any pending request; the agent stops where it is.
     bool resetPath(NavAgentHandle h);
     // Moves the agent to the mesh point nearest to position, dropping its path; returns onNavMesh.

@@ -26,21 +26,23 @@ void expectNeighbourhoodsComplete(const std::vector<Vec3>& p, float cell, bool d
     std::vector<int> seen(p.size(), 0);
     for (uint32_t k = 0; k < items.size(); ++k) {
         std::fill(seen.begin(), seen.end(), 0);
-        uint32_t last = 0;
-        grid.forEachRunNearItem(k, [&](uint32_t begin, uint32_t end) {
-            EXPECT_LE(begin, end);
-            if (begin < end) {
-                EXPECT_GE(begin, last) << "runs overlap or go backwards";
-                last = end;
+        uint32_t begin[3], end[3], last = 0;
+        grid.runsNearItem(k, begin, end);
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_LE(begin[row], end[row]);
+            if (begin[row] < end[row]) {
+                EXPECT_GE(begin[row], last) << "runs overlap or go backwards";
+                last = end[row];
             }
-            for (uint32_t m = begin; m < end; ++m) ++seen[items[m]];
-            return true;
-        });
+            for (uint32_t m = begin[row]; m < end[row]; ++m) ++seen[items[m]];
+        }
         const uint32_t i = items[k];
         EXPECT_EQ(seen[i], 1) << "an agent's own cell is part of its neighbourhood";
         for (uint32_t j = 0; j < p.size(); ++j) {
             EXPECT_LE(seen[j], 1);
-            if (std::hypot(p[i].x - p[j].x, p[i].z - p[j].z) < grid.cellSize()) EXPECT_EQ(seen[j], 1) << i << " misses " << j;
+            if (std::hypot(p[i].x - p[j].x, p[i].z - p[j].z) < grid.cellSize()) {
+                EXPECT_EQ(seen[j], 1) << i << " misses " << j;
+            }
         }
     }
 }
