@@ -39,9 +39,12 @@ if command -v valgrind >/dev/null; then
     case $filter in BM_DetourCrowd*) toggle='*measuredCrowdUpdate*' ;; esac
     log=$(valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.tmp" --toggle-collect="$toggle" \
       "$build/bench/match/bench_match" --benchmark_filter="$filter" --benchmark_min_time=2 2>&1)
-    iters=$(echo "$log" | grep -E "^BM_" | head -1 | awk '{print $6}')  # name, time, unit, cpu, unit, iterations
-    ir=$(echo "$log" | grep "Collected" | awk '{print $4}')
-    echo "$filter frames=$iters instructions=$ir per_frame=$((ir / iters))" | tee -a "$out/instructions.txt"
+    # Every measured frame of the process counts, the runs that size the benchmark too:
+    # frames_total is that number (the iteration count of the last run alone is fewer).
+    frames=$(echo "$log" | grep -oE "frames_total=[0-9.]+k?" | tail -1 | cut -d= -f2 |
+      awk '{ if ($1 ~ /k$/) { sub(/k$/, "", $1); printf "%d", $1 * 1000 } else printf "%d", $1 }')
+    ir=$(echo "$log" | grep "Collected" | awk '{print $4}' | tr -d ,)
+    echo "$filter frames=$frames instructions=$ir per_frame=$((ir / frames))" | tee -a "$out/instructions.txt"
   done
   rm -f "$out/callgrind.tmp"
 fi

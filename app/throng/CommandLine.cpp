@@ -26,7 +26,7 @@ std::string usage() {
            "              [--screenshot FILE.png] [--log FILE] [--prefs DIR] [--scene NAME]\n"
            "              [--assets DIR] [--width PIXELS] [--height PIXELS] [--matches N]\n"
            "              [--bot decent|casual]\n"
-           "              [--threads N]\n"
+           "              [--threads N] [--unpaced]\n"
            "  --headless    run on the simulated clock without a window and print a JSON summary\n"
            "  --autoplay    start the match and steer the player's leader with a bot\n"
            "  --matches N   with --autoplay: matches to play before the run ends (default 2)\n"
@@ -51,6 +51,9 @@ std::string usage() {
            "                --log FILE always gets every line)\n"
            "  --threads N   worker threads of the frame (default: one per core; the match is the same\n"
            "                on any number)\n"
+           "  --unpaced     window: draw frames as fast as the machine can, without vertical sync or\n"
+           "                pacing, each frame one game frame (1/30 s): the summary's fps is the\n"
+           "                rate the window can be drawn at\n"
            "  --help        show this text\n";
 }
 
@@ -84,6 +87,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.verbose = true;
         } else if (a == "--strict-scenes") {
             o.strictScenes = true;
+        } else if (a == "--unpaced") {
+            o.unpaced = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--seed") {

@@ -30,6 +30,7 @@ struct Options {
     std::string recordFile;  // --record: write a replay of the run
     std::string replayFile;  // --replay: play a recorded run back
     bool strictScenes = false;  // a scene key that no field takes fails the load (exit 2)
+    bool unpaced = false;  // window: no frame pacing and no vertical sync, fixed game step per frame
 
 };
 

@@ -97,6 +97,7 @@ Json summary(const Options& o, int64_t frames, double simulated, double wall, co
     s["simulated_seconds"] = std::round(simulated * 1000.0) / 1000.0;
     s["wall_ms"] = std::round(wall * 100000.0) / 100.0;
     s["ms_per_frame"] = frames ? std::round(wall * 1000.0 / static_cast<double>(frames) * 10000.0) / 10000.0 : 0.0;
+    if (!o.headless) s["paced"] = !o.unpaced;
     s["fps"] = wall > 0 ? std::round(static_cast<double>(frames) / wall * 10.0) / 10.0 : 0.0;
     s["draw_calls"] = gfx.stats().drawCalls;
     s["characters_drawn"] = gfx.stats().scene.characters;
@@ -160,6 +161,7 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
     cfg.width = o.width;
     cfg.height = o.height;
     cfg.msaaSamples = msaaSamples();
+    cfg.vsync = !o.unpaced;
     auto window = engine::platform::Window::create(cfg, error);
     if (!window) {
         std::cerr << "throng: " << error << " (use --headless to run without a window)\n";
@@ -187,7 +189,8 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
     // stays set; it paces the frames where there is no vertical sync (and on phones and the web).
     const int refresh = window->refreshRate() > 0 ? window->refreshRate() : 60;
     auto paceRate = [&] { return window->vsync() ? refresh : Time::effectiveFrameRate(); };
-    Debug::log(window->vsync() ? "Frames follow the display's vertical sync (" + std::to_string(refresh) + " Hz)."
+    if (o.unpaced) Debug::log("Unpaced: frames follow each other as fast as they are drawn.");
+    else Debug::log(window->vsync() ? "Frames follow the display's vertical sync (" + std::to_string(refresh) + " Hz)."
                                : "No vertical sync: frames paced to " + std::to_string(Time::effectiveFrameRate()) + " a second.");
     engine::platform::FramePacer pacer(paceRate());
     const auto t0 = Clock::now();
@@ -232,7 +235,9 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
         }
         pacer.setTargetFrameRate(paceRate());
         double dt = pacer.beginFrame(seconds(t0));
-        if (frames == 0) dt = Time::simulatedFrameTime();
+        // Unpaced, every frame is one game frame, as a headless run has them: the game plays
+        // the same and the wall time measures what drawing it costs.
+        if (frames == 0 || o.unpaced) dt = Time::simulatedFrameTime();
         if (bot) bot->beforeFrame(simulated);
         if (recorder) recorder->frame(dt);
         else engine.frame(dt);
@@ -242,6 +247,7 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
         if (last && !o.screenshot.empty()) ok = saveScreenshot(gfx, o.screenshot);
         window->swap();
         if (last) break;
+        if (o.unpaced) continue;
         double wait = pacer.sleepTime(seconds(t0));
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }

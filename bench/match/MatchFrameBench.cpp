@@ -12,6 +12,8 @@
 //   us_per_moving   median frame per moving agent
 //   late_pct        share of path requests answered more than two frames after the asking
 //   tree_paths_s, searches_s   requests answered from trees / by searches, per game second
+//   frames_total    frames measured so far in this process, sizing runs included (what a
+//                   callgrind count limited to measuredFrame divides by)
 // Instruction counts: run one benchmark under callgrind with collection limited to
 // measuredFrame (see docs/performance.md).
 
@@ -83,8 +85,17 @@ int movingFollowers(const GX_GameManager& gm) {
 }
 
 // Kept out of line so callgrind can count this alone (--toggle-collect=*measuredFrame*).
-[[gnu::noinline]] void measuredFrame() { Engine::instance().frame(kDt); }
-[[gnu::noinline]] void measuredCrowdUpdate(bench::DetourCrowdReference& crowd) { crowd.update(float(kDt)); }
+// Google Benchmark runs a benchmark more than once to size it, and callgrind counts every
+// call, so the frames measured in the whole process are counted too (frames_total).
+long long measuredFrames = 0;
+[[gnu::noinline]] void measuredFrame() {
+    ++measuredFrames;
+    Engine::instance().frame(kDt);
+}
+[[gnu::noinline]] void measuredCrowdUpdate(bench::DetourCrowdReference& crowd) {
+    ++measuredFrames;
+    crowd.update(float(kDt));
+}
 
 struct FrameStats {
     std::vector<double> ms;
@@ -137,6 +148,7 @@ void runMatchFrames(benchmark::State& state, int retargetEvery) {
     }
     stats.report(state, int(gm->objList.size()));
     state.counters["threads"] = threads;
+    state.counters["frames_total"] = double(measuredFrames);
     const double gameSeconds = double(frames) * kDt;
     state.counters["tree_paths_s"] = gameSeconds > 0 ? double(treePaths) / gameSeconds : 0;
     state.counters["searches_s"] = gameSeconds > 0 ? double(searches) / gameSeconds : 0;
@@ -221,6 +233,7 @@ void BM_DetourCrowd(benchmark::State& state, bench::CrowdSetting setting) {
         crowd.retargetArrived();
     }
     stats.report(state, crowd.agents());
+    state.counters["frames_total"] = double(measuredFrames);
     state.SetLabel(bench::crowdSettingName(setting));
     throng::shutdown();
 }

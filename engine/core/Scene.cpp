@@ -363,7 +363,13 @@ void Scene::lateUpdate() {
     });
 }
 
+void Scene::addFixedStepPass(FixedStepPass pass) {
+    if (pass && std::find(fixedPasses_.begin(), fixedPasses_.end(), pass) == fixedPasses_.end())
+        fixedPasses_.push_back(pass);
+}
+
 void Scene::fixedUpdate() {
+    for (size_t i = 0; i < fixedPasses_.size(); ++i) fixedPasses_[i]();
     compactLists();
     runList(lists_[2], [](Behaviour& b) {
         if (b.started()) b.fixedUpdate();

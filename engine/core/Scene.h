@@ -74,6 +74,12 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     size_t objectCount() const { return objects_.size(); }
 
+    // Passes run at the start of every fixed step, before the behaviours' fixedUpdate: a
+    // component with thousands of instances steps them all in one call over its own list
+    // instead of one virtual call each. Adding the same pass again changes nothing.
+    using FixedStepPass = void (*)();
+    void addFixedStepPass(FixedStepPass pass);
+
     // --- Frame phases (driven by Engine) ---
     void runPendingStarts();
     void fixedUpdate();
@@ -140,6 +146,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<Object>> assets_;
     std::vector<Behaviour*> lists_[3];  // update, lateUpdate, fixedUpdate
+    std::vector<FixedStepPass> fixedPasses_;
     size_t holes_[3] = {0, 0, 0};
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<Ref<GameObject>> pendingDestroy_;

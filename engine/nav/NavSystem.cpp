@@ -143,6 +143,7 @@ void NavSystem::registerAgent(NavMeshAgent& agent) {
     agent.systemId_ = id_;
     agent.systemIndex_ = uint32_t(agents_.size());
     agents_.push_back(&agent);
+    transforms_.push_back(&t);
     place(agent);
 }
 
@@ -151,15 +152,21 @@ void NavSystem::unregisterAgent(NavMeshAgent& agent) {
     const uint32_t i = agent.systemIndex_;
     if (i < agents_.size() && agents_[i] == &agent) {
         agents_[i] = agents_.back();
+        transforms_[i] = transforms_.back();
         agents_[i]->systemIndex_ = i;
         agents_.pop_back();
+        transforms_.pop_back();
     }
     agent.systemId_ = 0;
     agent.handle_ = {};
 }
 
 void NavSystem::follow(const NavMeshAgent& agent) {
-    const core::Transform& t = agent.transform();
+    const uint32_t i = agent.systemIndex_;
+    follow(agent, i < agents_.size() && agents_[i] == &agent ? *transforms_[i] : agent.transform());
+}
+
+void NavSystem::follow(const NavMeshAgent& agent, const core::Transform& t) {
     if (agent.writtenAtRoot_ && agent.writtenStamp_ == t.changeStamp() && !t.parent()) return;  // not moved since
     const Vec3 p = t.position();
     const Vec3 d = p - agent.written_;
@@ -173,20 +180,33 @@ void NavSystem::follow(const NavMeshAgent& agent) {
 
 void NavSystem::onNavigation(float dt) {
     syncTargets();
-    for (NavMeshAgent* a : agents_) follow(*a);
+    for (size_t k = 0; k < agents_.size(); ++k) follow(*agents_[k], *transforms_[k]);
     world_.update(dt);
     // Each agent writes only its own transform, so the agents split across workers.
     core::Parallel::forRange(uint32_t(agents_.size()), 512, [this](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) {
             NavMeshAgent* a = agents_[k];
             if (!world_.isOnNavMesh(a->handle_)) continue;
-            core::Transform& t = a->transform();
-            t.setPosition(world_.position(a->handle_));
+            core::Transform& t = *transforms_[k];
+            const Vec3 p = world_.position(a->handle_);
+            if (t.parent()) {
+                t.setPosition(p);
+                if (a->params_.updateRotation) {
+                    const Quat q = world_.rotation(a->handle_);
+                    if (t.rotation() != q) t.setRotation(q);
+                }
+                readBack(*a, t);
+                continue;
+            }
+            // A root: world values are the local ones, so what is written is what reads back.
+            t.setLocalPosition(p);
             if (a->params_.updateRotation) {
                 const Quat q = world_.rotation(a->handle_);
-                if (t.rotation() != q) t.setRotation(q);  // most walk straight on
+                if (t.localRotation() != q) t.setLocalRotation(q);  // most walk straight on
             }
-            readBack(*a, t);
+            a->written_ = p;
+            a->writtenStamp_ = t.changeStamp();
+            a->writtenAtRoot_ = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
         }
     });
 }

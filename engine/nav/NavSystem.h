@@ -63,6 +63,7 @@ private:
     static void readBack(const NavMeshAgent& agent, const core::Transform& t);
     // Game code that set the position itself meant to teleport the agent: warp it there and
     // plan its way again from there.
+    void follow(const NavMeshAgent& agent, const core::Transform& t);
     void follow(const NavMeshAgent& agent);
 
     // Moving targets' positions as their transforms have them now.
@@ -88,6 +89,9 @@ private:
         std::shared_ptr<NavMesh> mesh;
     } cache_;
     std::vector<NavMeshAgent*> agents_;
+    // Each agent's transform, beside it: the per-frame passes reach it without going through
+    // the agent's object.
+    std::vector<core::Transform*> transforms_;
     std::vector<PathTarget> targets_;
 };
 

@@ -110,8 +110,7 @@ uint64_t PhysicsSystem::ownerOf(const Collider& c, const Rigidbody* leaving) {
     return c.gameObject().instanceId();
 }
 
-PhysicsSystem::Geometry PhysicsSystem::geometryOf(const Collider& c) {
-    const Transform& t = c.transform();
+PhysicsSystem::Geometry PhysicsSystem::geometryOf(const Collider& c, const Transform& t) {
     const Vec3 scale = t.lossyScale();
     const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
     const bool needRotation = c.shape() == Collider::Shape::Box || c.center() != Vec3(0);
@@ -145,7 +144,7 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
         c.systemId_ = 0;
     }
     const GameObject& go = c.gameObject();
-    const Geometry g = geometryOf(c);
+    const Geometry g = geometryOf(c, c.transform());
     BodyDesc d;
     d.shape = c.shape() == Collider::Shape::Box ? ShapeKind::Box : ShapeKind::Circle;
     d.motion = motionOf(c, leaving);
@@ -169,6 +168,7 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     c.systemId_ = id_;
     c.listIndex_ = static_cast<uint32_t>(colliders_.size());
     colliders_.push_back(&c);
+    transforms_.push_back(&c.transform());
     if (byBody_.size() <= h.index) byBody_.resize(h.index + 1, nullptr);
     byBody_[h.index] = &c;
     c.pushed_ = {g.x, g.z, g.yaw, g.baseY, g.height, g.radius, g.sizeX, g.sizeZ, d.layer, d.trigger, d.motion,
@@ -180,8 +180,10 @@ void PhysicsSystem::remove(Collider& c) {
     if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c) {
         Collider* last = colliders_.back();
         colliders_[c.listIndex_] = last;
+        transforms_[c.listIndex_] = transforms_.back();
         last->listIndex_ = c.listIndex_;
         colliders_.pop_back();
+        transforms_.pop_back();
     }
     if (c.body_.index < byBody_.size() && byBody_[c.body_.index] == &c) byBody_[c.body_.index] = nullptr;
     world_.destroyBody(c.body_);
@@ -189,11 +191,10 @@ void PhysicsSystem::remove(Collider& c) {
     c.systemId_ = 0;
 }
 
-PhysicsSystem::Posing PhysicsSystem::prepare(const Collider& c) const {
+PhysicsSystem::Posing PhysicsSystem::prepare(const Collider& c, const Transform& t) const {
     Posing out;
     const Collider::Pushed& p = c.pushed_;
     const int layer = c.gameObject().layer();
-    const Transform& t = c.transform();
     const bool posed = p.fromRoot && !t.parent() && p.stamp == t.changeStamp() && p.center == c.center_ &&
                        p.size == c.size_ && p.shapeRadius == c.radius_ && p.shapeHeight == c.height_;
     if (posed && layer == p.layer) return out;  // nothing to push, whoever holds the body
@@ -202,7 +203,7 @@ PhysicsSystem::Posing PhysicsSystem::prepare(const Collider& c) const {
     out.changed = true;
     if (posed) return out;
     out.posed = true;
-    out.g = geometryOf(c);
+    out.g = geometryOf(c, t);
     out.stamp = t.changeStamp();
     // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
     const Geometry& g = out.g;
@@ -250,7 +251,7 @@ void PhysicsSystem::apply(Collider& c, const Posing& w) {
     }
 }
 
-void PhysicsSystem::sync(Collider& c) { apply(c, prepare(c)); }
+void PhysicsSystem::sync(Collider& c) { apply(c, prepare(c, c.transform())); }
 
 void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leaving) {
     std::vector<Collider*> affected;
@@ -273,12 +274,13 @@ void PhysicsSystem::onFixedStep(float dt) {
     engine::core::Parallel::forRange(n, 512, [this](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) {
             const Collider* c = colliders_[k];
+            const Transform& t = *transforms_[k];
             Posing& w = posing_[k];
             w = Posing{};
             w.remake = (c->isTrigger() && c->shape() != Collider::Shape::Controller) != c->pushed_.trigger;
             // A child's world pose fills its parents' cached matrices: left to the serial pass.
-            w.serial = c->transform().parent() != nullptr;
-            if (!w.remake && !w.serial) w = prepare(*c);
+            w.serial = t.parent() != nullptr;
+            if (!w.remake && !w.serial) w = prepare(*c, t);
         }
     });
     for (uint32_t k = 0; k < n; ++k) {
@@ -286,7 +288,7 @@ void PhysicsSystem::onFixedStep(float dt) {
         if (posing_[k].remake)
             remake_.push_back(c);
         else
-            apply(*c, posing_[k].serial ? prepare(*c) : posing_[k]);
+            apply(*c, posing_[k].serial ? prepare(*c, *transforms_[k]) : posing_[k]);
     }
     for (Collider* c : remake_) {
         remove(*c);

@@ -69,8 +69,8 @@ private:
         uint32_t stamp = 0;
         bool changed = false, posed = false, fromRoot = false, remake = false, serial = false;
     };
-    static Geometry geometryOf(const Collider& c);
-    Posing prepare(const Collider& c) const;
+    static Geometry geometryOf(const Collider& c, const engine::core::Transform& t);
+    Posing prepare(const Collider& c, const engine::core::Transform& t) const;
     void apply(Collider& c, const Posing& posing);
     static Rigidbody* rigidbodyOf(const Collider& c, const Rigidbody* leaving);
     static BodyMotion motionOf(const Collider& c, const Rigidbody* leaving);
@@ -82,6 +82,9 @@ private:
     uint64_t id_;
     bool queriesHitTriggers_ = false;
     std::vector<Collider*> colliders_;   // in the world, for the per-step pose pass
+    // Each listed collider's transform, beside it: the pose pass reads the transform without
+    // going through the collider's object.
+    std::vector<const engine::core::Transform*> transforms_;
     std::vector<Collider*> byBody_;      // by body handle index
     std::vector<Collider*> remake_;      // scratch: bodies to re-create after the pose pass
     std::vector<Posing> posing_;         // scratch of the pose pass, by collider

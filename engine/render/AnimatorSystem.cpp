@@ -12,8 +12,11 @@ namespace {
 float wrapTime(float t, float length, bool loop) {
     if (length <= 0) return 0;
     if (!loop) return t < length ? t : length;
-    if (t >= length) t = std::fmod(t, length);
-    return t;
+    if (t < length) return t;
+    // Past the end by less than a length (every step shorter than the clip): the difference
+    // is exact there, so it is the same value fmod gives, without the library call.
+    if (t < 2 * length) return t - length;
+    return std::fmod(t, length);
 }
 
 }  // namespace

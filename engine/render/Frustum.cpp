@@ -22,13 +22,4 @@ Frustum Frustum::fromMatrix(const engine::core::Mat4& m) {
     return f;
 }
 
-bool Frustum::intersects(const Vec3& c, const Vec3& e) const {
-    for (const Vec4& p : planes_) {
-        float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
-        float r = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
-        if (d + r < 0) return false;
-    }
-    return true;
-}
-
 }  // namespace engine::render

@@ -3,6 +3,7 @@
 // for box culling.
 
 #include <array>
+#include <cmath>
 
 #include "engine/core/Math.h"
 #include "engine/render/Bounds.h"
@@ -16,7 +17,14 @@ public:
     static Frustum fromMatrix(const engine::core::Mat4& m);
 
     // False only when the box lies wholly outside one plane (conservative near the corners).
-    bool intersects(const engine::core::Vec3& center, const engine::core::Vec3& extents) const;
+    bool intersects(const engine::core::Vec3& center, const engine::core::Vec3& extents) const {
+        for (const engine::core::Vec4& p : planes_) {
+            const float d = p.x * center.x + p.y * center.y + p.z * center.z + p.w;
+            const float r = std::fabs(p.x) * extents.x + std::fabs(p.y) * extents.y + std::fabs(p.z) * extents.z;
+            if (d + r < 0) return false;
+        }
+        return true;
+    }
     bool intersects(const Bounds& b) const { return intersects(b.center, b.extents()); }
 
     // xyz: unit inward normal, w: offset, so dot(n, p) + w >= 0 inside.

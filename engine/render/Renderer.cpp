@@ -17,6 +17,7 @@ Renderer::Renderer(const Renderer& other)
     RendererRow row = RendererRegistry::table().row(other.index_);
     row.live = 0;
     row.visible = 0;
+    row.transform = nullptr;
     RendererRegistry::table().add(this, &index_, row);
     // A clone gets its own copy of a private material rather than sharing the original's.
     if (other.instance_ && other.material_.get() == other.instance_.get()) {
@@ -70,7 +71,11 @@ Bounds Renderer::bounds() const { return localBounds().transformed(transform().l
 
 bool Renderer::isVisible() const { return RendererRegistry::table().row(index_).visible != 0; }
 
-void Renderer::onEnable() { RendererRegistry::table().row(index_).live = 1; }
+void Renderer::onEnable() {
+    RendererRow& row = RendererRegistry::table().row(index_);
+    row.transform = &transform();
+    row.live = 1;
+}
 void Renderer::onDisable() { RendererRegistry::table().row(index_).live = 0; }
 
 void Renderer::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {

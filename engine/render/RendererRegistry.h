@@ -8,6 +8,10 @@
 #include "engine/core/Math.h"
 #include "engine/render/DenseTable.h"
 
+namespace engine::core {
+class Transform;
+}
+
 namespace engine::render {
 
 class Renderer;
@@ -17,6 +21,9 @@ struct RendererRow {
     engine::core::Vec3 localExtents{0.5f, 0.5f, 0.5f};
     engine::core::Vec3 worldCenter{0, 0, 0};   // as of the last visibility pass
     engine::core::Vec3 worldExtents{0, 0, 0};
+    // The renderer's own transform while live (set when it is enabled), so the visibility
+    // pass reads the pose without going through the renderer's object.
+    const engine::core::Transform* transform = nullptr;
     uint8_t live = 0;
     uint8_t visible = 0;                       // seen by some camera in the last pass
 };

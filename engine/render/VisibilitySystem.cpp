@@ -45,7 +45,7 @@ void VisibilitySystem::onVisibility() {
     auto cull = [&](size_t i) -> uint8_t {
         RendererRow& row = rows[i];
         if (!row.live) return 0;
-        const engine::core::Transform& t = owners[i]->transform();
+        const engine::core::Transform& t = *row.transform;
         const Vec3& e = row.localExtents;
         Vec3 c, we;
         if (!t.parent() && finiteLocal(t)) {
@@ -79,7 +79,7 @@ void VisibilitySystem::onVisibility() {
     seen_.resize(n);
     engine::core::Parallel::forRange(uint32_t(n), 1024, [&](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) {
-            const bool child = rows[i].live && owners[i]->transform().parent();
+            const bool child = rows[i].live && rows[i].transform->parent();
             seen_[i] = child ? kLater : cull(i);
         }
     });

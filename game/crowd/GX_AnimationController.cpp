@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Reset.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 
 namespace game {
@@ -10,15 +13,75 @@ namespace {
 const std::string kIdle = "idle";
 const std::string kWalk = "walk";
 const std::string kRun = "run";
+
+// Enabled controllers in the order they were enabled; a controller that leaves leaves a hole,
+// closed by the next pass, so the order holds.
+struct ControllerList {
+    std::vector<GX_AnimationController*> items;
+    size_t holes = 0;
+};
+// Never destroyed: controllers still alive while statics are torn down at exit leave it.
+ControllerList& controllers() {
+    static ControllerList* list = new ControllerList();
+    return *list;
+}
+const bool kListReset = engine::core::registerReset([] {
+    // The engine is gone with every object in it; nothing listed is alive.
+    controllers().items.clear();
+    controllers().holes = 0;
+});
 }  // namespace
+
+GX_AnimationController::GX_AnimationController(const GX_AnimationController& other)
+    : BehaviourOf(other),
+      currentAnimState(other.currentAnimState),
+      thisAnimator(other.thisAnimator),
+      lastAnimState(other.lastAnimState) {}
+
+GX_AnimationController::~GX_AnimationController() { leaveList(); }
 
 void GX_AnimationController::start() {
     // Characters are moved by their navigation agent or character controller only.
     if (engine::render::Animator* a = thisAnimator.get()) a->setApplyRootMotion(false);
 }
 
-void GX_AnimationController::fixedUpdate() {
-    if (thisAnimator) AnimUpdate();
+void GX_AnimationController::onEnable() {
+    if (engine::core::Scene* scene = gameObject().scene()) scene->addFixedStepPass(&GX_AnimationController::stepAll);
+    if (listIndex_ >= 0) return;
+    ControllerList& list = controllers();
+    listIndex_ = static_cast<int32_t>(list.items.size());
+    list.items.push_back(this);
+}
+
+void GX_AnimationController::onDisable() { leaveList(); }
+
+void GX_AnimationController::leaveList() {
+    if (listIndex_ < 0) return;
+    ControllerList& list = controllers();
+    const size_t i = static_cast<size_t>(listIndex_);
+    if (i < list.items.size() && list.items[i] == this) {
+        list.items[i] = nullptr;
+        ++list.holes;
+    }
+    listIndex_ = -1;
+}
+
+void GX_AnimationController::stepAll() {
+    ControllerList& list = controllers();
+    if (list.holes) {
+        size_t w = 0;
+        for (GX_AnimationController* c : list.items) {
+            if (!c) continue;
+            c->listIndex_ = static_cast<int32_t>(w);
+            list.items[w++] = c;
+        }
+        list.items.resize(w);
+        list.holes = 0;
+    }
+    // Setting a trigger runs no game code, so the list cannot change during the pass.
+    for (GX_AnimationController* c : list.items) {
+        if (c && c->currentAnimState != c->lastAnimState && c->started()) c->AnimUpdate();
+    }
 }
 
 void GX_AnimationController::AnimUpdate() {

@@ -7,7 +7,7 @@ using throng::parseCommandLine;
 TEST(CommandLineTest, ReadsEveryOption) {
     auto r = parseCommandLine({"--headless", "--autoplay", "--seed", "42", "--duration", "5.5", "--log", "run.log",
                                "--prefs", "/tmp/p", "--frames", "300", "--screenshot", "a.png", "--width", "360",
-                               "--height", "640", "--scene", "Game", "--matches", "7", "--threads", "3", "--bot", "casual"});
+                               "--height", "640", "--scene", "Game", "--matches", "7", "--threads", "3", "--bot", "casual", "--unpaced"});
     ASSERT_TRUE(r.ok) << r.error;
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -24,6 +24,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.matches, 7);
     EXPECT_EQ(o.threads, 3);
     EXPECT_EQ(o.bot, "casual");
+    EXPECT_TRUE(o.unpaced);
+    EXPECT_FALSE(parseCommandLine({}).options.unpaced);  // the window is paced
     EXPECT_EQ(parseCommandLine({}).options.bot, "decent");
     EXPECT_EQ(parseCommandLine({}).options.threads, 0);  // one per core
 }

@@ -71,6 +71,41 @@ TEST_F(AnimationTest, WithoutAnAnimatorStateChangesAreIgnored) {
     EXPECT_EQ(bare.currentAnimState, 0);
 }
 
+// All controllers are stepped by one pass over a list: characters that are disabled,
+// destroyed or made afterwards, and copies of a template, are stepped exactly while enabled.
+TEST_F(AnimationTest, ThePassStepsExactlyTheEnabledControllers) {
+    GameObject& tpl = scene().createTemplate("Template");
+    tpl.addComponent<Animator>();
+    tpl.addComponent<GX_AnimationController>();
+    std::vector<GameObject*> characters;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& go = scene().instantiate(tpl);
+        go.getComponent<GX_AnimationController>()->thisAnimator = go.getComponent<Animator>();
+        characters.push_back(&go);
+    }
+    auto runs = [&](GameObject& go) { return go.getComponent<Animator>()->triggerCount("run"); };
+    auto setAll = [&](int state) {
+        for (GameObject* go : characters)
+            if (go) go->getComponent<GX_AnimationController>()->currentAnimState = state;
+    };
+    step();  // the copies start
+
+    characters[1]->setActive(false);
+    scene().destroy(*characters[2]);
+    step();  // the destruction happens at the end of this frame
+    characters[2] = nullptr;
+    setAll(2);
+    step();
+    EXPECT_EQ(runs(*characters[0]), 1);
+    EXPECT_EQ(runs(*characters[1]), 0);  // inactive: its change waits
+    EXPECT_EQ(runs(*characters[3]), 1);
+
+    characters[1]->setActive(true);
+    step();
+    EXPECT_EQ(runs(*characters[1]), 1);  // back in the pass, the pending change fires
+    EXPECT_EQ(runs(*characters[0]), 1);  // no second trigger for the same state
+}
+
 TEST_F(CrowdTest, TheBurstTakesTheColourOnAllThreeSystemsAndPlaysOnWallTime) {
     GameObject& root = scene().createObject("Burst");
     auto& main = root.addComponent<engine::render::ParticleSystem>();
