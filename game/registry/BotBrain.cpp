@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
@@ -16,7 +17,9 @@ using engine::core::Vec3;
 namespace {
 
 constexpr uint32_t kBlockers = 1u << 0;  // buildings and the city's walls
-constexpr float kSight = 45.0f;          // how far around the leader a player sees pedestrians
+constexpr float kReach = 45.0f;          // how far the route planner looks for nodes
+constexpr double kRecall = 2.0;          // how long a crowd seen in view stays in mind, seconds
+constexpr double kGrace = 5.0;           // an AI leader's first seconds, when contact spares it
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Vec3 flat(const Vec3& v) { return Vec3(v.x, 0.0f, v.z); }
@@ -24,7 +27,7 @@ Vec3 flat(const Vec3& v) { return Vec3(v.x, 0.0f, v.z); }
 float distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // The leader's body fits along the way from a to b: three rays a body-width apart.
-bool clearWay(const Vec3& a, const Vec3& b, float halfWidth = 0.5f) {
+bool rayClearWay(const Vec3& a, const Vec3& b, float halfWidth = 0.5f) {
     Vec3 d = flat(b - a);
     float len = glm::length(d);
     if (len < 0.01f) return true;
@@ -42,6 +45,8 @@ float crowdRadius(int count) { return 2.0f + 0.7f * std::sqrt(static_cast<float>
 
 }  // namespace
 
+BotBrain::BotBrain(BotProfile profile) : profile_(profile), clear_([](const Vec3& a, const Vec3& b) { return rayClearWay(a, b); }) {}
+
 uint32_t BotBrain::random() {
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;
@@ -49,25 +54,45 @@ uint32_t BotBrain::random() {
     return rng_;
 }
 
-void BotBrain::reset() {
-    graphOf_ = {};
-    nodes_.clear();
-    dist_.clear();
-    next_.clear();
+void BotBrain::reset(double t) {
+    if (!fixedNodes_) {
+        graphOf_ = {};
+        graphBuilt_ = false;
+        nodes_.clear();
+        dist_.clear();
+        next_.clear();
+    }
+    pedestriansOf_ = {};
+    pedestrians_.clear();
+    memory_.clear();
+    matchStart_ = t;
     pinSince_ = -1;
     escapeUntil_ = -1;
     casualNextLook_ = 0;
     casualDir_ = Vec3(0.0f);
 }
 
-void BotBrain::buildGraph() {
-    GX_AllNodes* all = GX_AllNodes::Instance.get();
+void BotBrain::setNodes(std::vector<Vec3> nodes) {
+    fixedNodes_ = true;
+    buildGraph(std::move(nodes));
+}
+
+void BotBrain::ensureGraph() {
+    if (fixedNodes_) return;
+    if (graphBuilt_ && graphOf_ == GX_AllNodes::Instance) return;
     graphOf_ = GX_AllNodes::Instance;
-    nodes_.clear();
-    if (!all) return;
-    for (const auto& n : all->Nodes) {
-        if (const engine::core::Transform* t = n.get()) nodes_.push_back(flat(t->position()));
+    graphBuilt_ = true;
+    std::vector<Vec3> nodes;
+    if (GX_AllNodes* all = GX_AllNodes::Instance.get()) {
+        for (const auto& n : all->Nodes) {
+            if (const engine::core::Transform* tr = n.get()) nodes.push_back(flat(tr->position()));
+        }
     }
+    buildGraph(std::move(nodes));
+}
+
+void BotBrain::buildGraph(std::vector<Vec3> nodes) {
+    nodes_ = std::move(nodes);
     // Neighbours: nodes in clear sight of each other, not too far apart.
     const size_t n = nodes_.size();
     dist_.assign(n * n, kInf);
@@ -77,7 +102,7 @@ void BotBrain::buildGraph() {
         next_[i * n + i] = static_cast<int>(i);
         for (size_t j = i + 1; j < n; ++j) {
             float d = distance(nodes_[i], nodes_[j]);
-            if (d > 40.0f || !clearWay(nodes_[i], nodes_[j])) continue;
+            if (d > 40.0f || !clear_(nodes_[i], nodes_[j])) continue;
             dist_[i * n + j] = dist_[j * n + i] = d;
             next_[i * n + j] = static_cast<int>(j);
             next_[j * n + i] = static_cast<int>(i);
@@ -99,24 +124,18 @@ void BotBrain::buildGraph() {
     }
 }
 
-Vec3 BotBrain::routeTo(const Vec3& p, const Vec3& goal, float* way) {
+Vec3 BotBrain::routeTo(const Vec3& p, const Vec3& goal) {
     Vec3 direct = flat(goal - p);
     float straight = glm::length(direct);
-    if (straight < 1e-3f) {
-        if (way) *way = 0;
-        return Vec3(0.0f);
-    }
-    if (clearWay(p, goal)) {
-        if (way) *way = straight;
-        return direct / straight;
-    }
-    if (graphOf_ != GX_AllNodes::Instance) buildGraph();
+    if (straight < 1e-3f) return Vec3(0.0f);
+    if (clear_(p, goal)) return direct / straight;
+    ensureGraph();
     const size_t n = nodes_.size();
     // Nodes in sight of the goal, and of the leader.
     std::vector<size_t> ends, starts;
     for (size_t i = 0; i < n; ++i) {
-        if (distance(nodes_[i], goal) < kSight && clearWay(nodes_[i], goal)) ends.push_back(i);
-        if (distance(nodes_[i], p) < kSight && clearWay(p, nodes_[i])) starts.push_back(i);
+        if (distance(nodes_[i], goal) < kReach && clear_(nodes_[i], goal)) ends.push_back(i);
+        if (distance(nodes_[i], p) < kReach && clear_(p, nodes_[i])) starts.push_back(i);
     }
     float best = kInf;
     int hop = -1;
@@ -132,11 +151,7 @@ Vec3 BotBrain::routeTo(const Vec3& p, const Vec3& goal, float* way) {
             hop = first;
         }
     }
-    if (hop < 0) {
-        if (way) *way = straight * 2.0f;
-        return direct / straight;  // nothing better known: straight on, the walls slide it along
-    }
-    if (way) *way = best;
+    if (hop < 0) return direct / straight;  // nothing better known: straight on, the walls slide it along
     Vec3 d = flat(nodes_[static_cast<size_t>(hop)] - p);
     float len = glm::length(d);
     return len > 1e-3f ? d / len : direct / straight;
@@ -160,7 +175,7 @@ Vec3 BotBrain::openDirection(const Vec3& p, const Vec3& preferred) {
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * 0.785398f;
         const Vec3 d(std::sin(a), 0.0f, std::cos(a));
-        if (!clearWay(p, p + d * 6.0f)) continue;
+        if (!clear_(p, p + d * 6.0f)) continue;
         const float score = glm::dot(d, preferred) + 0.05f * static_cast<float>(random() % 5);
         if (score > bestScore) {
             bestScore = score;
@@ -170,40 +185,130 @@ Vec3 BotBrain::openDirection(const Vec3& p, const Vec3& preferred) {
     return best;
 }
 
-Vec3 BotBrain::heading(double t) {
-    GX_GameManager* gm = GX_GameManager::Instance.get();
-    if (!gm || gm->data.empty() || !gm->data[0]) return Vec3(0.0f);
-    engine::core::GameObject* leader = gm->data[0]->groupLeader.get();
-    if (!leader) return Vec3(0.0f);
-    const Vec3 p = flat(leader->transform().position());
-    const Vec3 forward = flat(leader->transform().forward());
-    return profile_ == BotProfile::Decent ? decent(t, p, forward) : casual(t, p, forward);
+void BotBrain::refreshPedestrians(const GX_GameManager& gm) {
+    // The list only grows during a match and is cleared when one starts; an entry whose object
+    // changed, or whose follower was missing, is looked up again, so nothing stale is read.
+    if (pedestriansOf_.get() != &gm) {
+        pedestriansOf_ = engine::core::Ref<GX_GameManager>(&gm);
+        pedestrians_.clear();
+    }
+    if (pedestrians_.size() > gm.objList.size()) pedestrians_.resize(gm.objList.size());
+    for (size_t i = 0; i < pedestrians_.size(); ++i) {
+        Pedestrian& e = pedestrians_[i];
+        engine::core::GameObject* go = gm.objList[i].get();
+        if (e.object.get() == go && (e.follower || !go)) continue;
+        e.object = go;
+        e.follower = go ? go->getComponent<GX_Follower>() : nullptr;
+    }
+    for (size_t i = pedestrians_.size(); i < gm.objList.size(); ++i) {
+        engine::core::GameObject* go = gm.objList[i].get();
+        pedestrians_.push_back({go, go ? go->getComponent<GX_Follower>() : nullptr});
+    }
 }
 
-Vec3 BotBrain::decent(double t, const Vec3& p, const Vec3& forward) {
-    GX_GameManager& gm = *GX_GameManager::Instance.get();
-    const GX_GroupData& own = *gm.data[0];
+bool BotBrain::look(double t, BotSight& s) {
+    GX_GameManager* gm = GX_GameManager::Instance.get();
+    if (!gm || gm->data.empty() || !gm->data[0]) return false;
+    const GX_GroupData& own = *gm->data[0];
+    engine::core::GameObject* leader = own.groupLeader.get();
+    if (!leader) return false;
+    s.t = t;
+    s.matchTime = t - matchStart_;
+    s.position = flat(leader->transform().position());
+    s.forward = flat(leader->transform().forward());
+    if (glm::length(s.forward) > 1e-4f) s.forward = glm::normalize(s.forward);
+    s.count = own.GroupCount;
+    s.crowds.clear();
+    s.prey.clear();
 
-    if (t < escapeUntil_) return escapeDir_;
-    if (pinned(t, p)) {
+    // The screen as the labels' pointers judge it: a point is in view when it projects inside
+    // the screen and in front of the camera, between its clip planes. The camera's matrices are
+    // taken once for the whole look.
+    const engine::render::Camera* cam = engine::render::Camera::main();
+    const engine::core::Mat4 view = cam ? cam->viewMatrix() : engine::core::Mat4(1.0f);
+    const engine::core::Mat4 projection = cam ? cam->projectionMatrix() : engine::core::Mat4(1.0f);
+    const float nearClip = cam ? cam->nearClipPlane() : 0.0f, farClip = cam ? cam->farClipPlane() : 0.0f;
+    auto inView = [&](const Vec3& world) {
+        if (!cam) return false;
+        const engine::core::Vec4 v = view * engine::core::Vec4(world, 1.0f);
+        if (!(v.z > nearClip && v.z < farClip)) return false;
+        const engine::core::Vec4 clip = projection * v;
+        // In front of the camera w > 0, so inside the screen is |x| < w and |y| < w.
+        return std::fabs(clip.x) < clip.w && std::fabs(clip.y) < clip.w;
+    };
+    const Vec3 eye = cam ? cam->transform().position() : Vec3(0.0f);
+    // A building between the camera and a point hides it; the one that hides the leader turns
+    // see-through, so whatever stands close to the leader is always seen.
+    auto seen = [&](const Vec3& world) {
+        if (!inView(world)) return false;
+        if (distance(world, s.position) < 6.0f) return true;
+        const Vec3 to = world - eye;
+        const float len = glm::length(to);
+        return len < 0.5f || !engine::physics::Physics::raycast(eye, to / len, len - 0.3f, kBlockers);
+    };
+
+    if (memory_.size() < gm->data.size()) memory_.resize(gm->data.size());
+    for (size_t k = 1; k < gm->data.size(); ++k) {
+        const auto& r = gm->data[k];
+        if (!r || r->isDead) continue;
+        const engine::core::GameObject* l = r->groupLeader.get();
+        if (!l || !l->activeInHierarchy()) continue;
+        BotSight::Crowd c;
+        c.count = r->GroupCount;
+        const Vec3 q = l->transform().position();
+        c.inView = inView(q + Vec3(0.0f, 4.0f, 0.0f));  // where its label floats
+        if (c.inView) memory_[k] = {flat(q), t};
+        c.located = t - memory_[k].seenAt < kRecall;
+        c.position = memory_[k].position;
+        const Vec3 toward = flat(q) - s.position;
+        const float len = glm::length(toward);
+        c.bearing = len > 1e-3f ? toward / len : Vec3(0.0f);
+        s.crowds.push_back(c);
+    }
+
+    // Pedestrians in view that contact would bring over: neutral ones, and members of groups
+    // smaller than ours (their colour and their group's label say so).
+    refreshPedestrians(*gm);
+    for (const Pedestrian& e : pedestrians_) {
+        const GX_Follower* f = e.follower.get();
+        if (!f || !f->gameObject().activeInHierarchy()) continue;
+        const bool takeable = !f->isFollowingLeader ||
+                              (f->data && f->data->groupId != own.groupId && f->data->GroupCount < own.GroupCount);
+        if (!takeable) continue;
+        const Vec3 q = f->transform().position();
+        if (seen(q + Vec3(0.0f, 1.0f, 0.0f))) s.prey.push_back(flat(q));
+    }
+    return true;
+}
+
+Vec3 BotBrain::heading(double t) {
+    if (!look(t, sight_)) return Vec3(0.0f);
+    return decide(sight_);
+}
+
+Vec3 BotBrain::decide(const BotSight& s) {
+    return profile_ == BotProfile::Decent ? decent(s) : casual(s);
+}
+
+Vec3 BotBrain::decent(const BotSight& s) {
+    const Vec3& p = s.position;
+    const Vec3& forward = s.forward;
+    if (s.t < escapeUntil_) return escapeDir_;
+    if (pinned(s.t, p)) {
         // Back off whatever stops it: any open way but the one it was pressing into.
         escapeDir_ = openDirection(p, -forward + Vec3(forward.z, 0, -forward.x) * 0.7f);
-        escapeUntil_ = t + 0.7;
+        escapeUntil_ = s.t + 0.7;
         if (glm::length(escapeDir_) > 0) return escapeDir_;
     }
 
-    // Bigger crowds close by: their followers would take ours, and with nobody left their
-    // touch ends the match.
+    // Bigger crowds close by, seen now or a moment ago: their followers would take ours, and
+    // with nobody left their touch ends the match.
     Vec3 flee(0.0f);
-    for (size_t k = 1; k < gm.data.size(); ++k) {
-        const auto& r = gm.data[k];
-        if (!r || r->isDead || r->GroupCount <= own.GroupCount) continue;
-        const engine::core::GameObject* l = r->groupLeader.get();
-        if (!l || !l->activeInHierarchy()) continue;
-        const Vec3 q = flat(l->transform().position());
-        const float d = distance(p, q);
-        const float danger = 9.0f + crowdRadius(r->GroupCount);
-        if (d < danger && d > 0.01f) flee += (p - q) / d * (1.0f - d / danger);
+    for (const BotSight::Crowd& c : s.crowds) {
+        if (!c.located || c.count <= s.count) continue;
+        const float d = distance(p, c.position);
+        const float danger = 9.0f + crowdRadius(c.count);
+        if (d < danger && d > 0.01f) flee += (p - c.position) / d * (1.0f - d / danger);
     }
     if (glm::length(flee) > 0.15f) {
         Vec3 d = openDirection(p, glm::normalize(flee));
@@ -213,108 +318,87 @@ Vec3 BotBrain::decent(double t, const Vec3& p, const Vec3& forward) {
     // What is worth the way: empty leaders to end, smaller crowds to take, and pedestrians.
     Target best;
     auto consider = [&](const Vec3& at, float value) {
-        const float d = distance(p, at);
         // Keep away from where a bigger crowd stands.
-        for (size_t k = 1; k < gm.data.size(); ++k) {
-            const auto& r = gm.data[k];
-            if (!r || r->isDead || r->GroupCount <= own.GroupCount) continue;
-            const engine::core::GameObject* l = r->groupLeader.get();
-            if (l && l->activeInHierarchy() && distance(at, flat(l->transform().position())) < 6.0f + crowdRadius(r->GroupCount)) {
-                return;
-            }
+        for (const BotSight::Crowd& c : s.crowds) {
+            if (c.located && c.count > s.count && distance(at, c.position) < 6.0f + crowdRadius(c.count)) return;
         }
-        const float score = value / (d + 10.0f);
+        const float score = value / (distance(p, at) + 10.0f);
         if (score > best.score) best = {at, score, true};
     };
-    for (size_t k = 1; k < gm.data.size(); ++k) {
-        const auto& r = gm.data[k];
-        if (!r || r->isDead || r->GroupCount >= own.GroupCount) continue;
-        const engine::core::GameObject* l = r->groupLeader.get();
-        if (!l || !l->activeInHierarchy()) continue;
+    for (const BotSight::Crowd& c : s.crowds) {
+        if (!c.inView || c.count >= s.count) continue;
         // An empty leader falls to a touch once its first seconds are over.
-        float value = static_cast<float>(r->GroupCount) * 0.8f + (r->GroupCount <= 0 && t > 0 ? 6.0f : 0.0f);
-        if (value > 0) consider(flat(l->transform().position()), value);
+        const float value = static_cast<float>(c.count) * 0.8f + (c.count <= 0 && s.matchTime > kGrace ? 6.0f : 0.0f);
+        if (value > 0) consider(c.position, value);
     }
-    // Pedestrians in sight that contact would bring over, valued by how many stand with them.
-    std::vector<Vec3> prey;
-    for (const auto& ref : gm.objList) {
-        const engine::core::GameObject* go = ref.get();
-        if (!go || !go->activeInHierarchy()) continue;
-        const GX_Follower* f = go->getComponent<GX_Follower>();
-        if (!f) continue;
-        const bool takeable = !f->isFollowingLeader ||
-                              (f->data && f->data->groupId != own.groupId && f->data->GroupCount < own.GroupCount);
-        if (!takeable) continue;
-        const Vec3 q = flat(go->transform().position());
-        if (distance(p, q) < kSight) prey.push_back(q);
-    }
-    for (const Vec3& q : prey) {
+    for (const Vec3& q : s.prey) {
         float value = 0;
-        for (const Vec3& o : prey) {
+        for (const Vec3& o : s.prey) {
             const float d = distance(q, o);
             if (d < 6.0f) value += 1.0f - d / 12.0f;
         }
         consider(q, value);
     }
     if (best.valid) {
-        Vec3 d = routeTo(p, best.position, nullptr);
+        Vec3 d = routeTo(p, best.position);
         if (glm::length(d) > 0) return d;
     }
-    // Nothing in sight: sweep on along the street, to a node ahead.
-    if (graphOf_ != GX_AllNodes::Instance) buildGraph();
+
+    // Nothing worth it in view: sweep on along the streets to a node ahead, leaning toward the
+    // pointers of crowds it can take.
+    Vec3 lean(0.0f);
+    for (const BotSight::Crowd& c : s.crowds) {
+        if (c.count < s.count) lean += c.bearing * static_cast<float>(s.count - c.count);
+    }
+    if (glm::length(lean) > 1e-3f) lean = glm::normalize(lean);
+    ensureGraph();
     float bestAhead = -kInf;
     Vec3 goal = p + forward * 20.0f;
     for (const Vec3& node : nodes_) {
         const float d = distance(p, node);
         if (d < 8.0f || d > 40.0f) continue;
-        const float ahead = glm::dot(flat(node - p) / d, forward) + 0.2f * static_cast<float>(random() % 3);
-        if (ahead > bestAhead && clearWay(p, node)) {
+        const Vec3 dir = flat(node - p) / d;
+        const float ahead = glm::dot(dir, forward) + 1.5f * glm::dot(dir, lean) + 0.2f * static_cast<float>(random() % 3);
+        if (ahead > bestAhead && clear_(p, node)) {
             bestAhead = ahead;
             goal = node;
         }
     }
-    return routeTo(p, goal, nullptr);
+    return routeTo(p, goal);
 }
 
-Vec3 BotBrain::casual(double t, const Vec3& p, const Vec3& forward) {
-    GX_GameManager& gm = *GX_GameManager::Instance.get();
+Vec3 BotBrain::casual(const BotSight& s) {
+    const Vec3& p = s.position;
+    const Vec3& forward = s.forward;
     // Stopped against something: it notices a while later and picks another street.
-    if (pinned(t, p) && glm::length(casualDir_) > 0) {
+    if (pinned(s.t, p) && glm::length(casualDir_) > 0) {
         const Vec3 axes[4] = {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)};
         Vec3 pick = axes[random() % 4];
         if (glm::dot(pick, forward) > 0.7f) pick = -pick;
         casualDir_ = pick;
-        casualNextLook_ = t + 1.0 + static_cast<double>(random() % 20) / 10.0;
+        casualNextLook_ = s.t + 1.0 + static_cast<double>(random() % 20) / 10.0;
         return casualDir_;
     }
-    if (t < casualNextLook_ && glm::length(casualDir_) > 0) return casualDir_;
-    // Now and then it looks up: mostly it heads straight for the bunch of pedestrians that
-    // catches its eye, without a thought for the blocks in between or the crowds about.
-    casualNextLook_ = t + 1.5 + static_cast<double>(random() % 20) / 10.0;
+    if (s.t < casualNextLook_ && glm::length(casualDir_) > 0) return casualDir_;
+    // Now and then it looks up: mostly it heads straight for the bunch of pedestrians in view
+    // that catches its eye, without a thought for the blocks in between or the crowds about.
+    casualNextLook_ = s.t + 1.5 + static_cast<double>(random() % 20) / 10.0;
     if (random() % 4 == 0 && glm::length(casualDir_) > 0) return casualDir_;
-    std::vector<Vec3> seen;
-    for (const auto& ref : gm.objList) {
-        const engine::core::GameObject* go = ref.get();
-        if (!go || !go->activeInHierarchy()) continue;
-        const GX_Follower* f = go->getComponent<GX_Follower>();
-        if (!f || f->isFollowingLeader) continue;
-        const Vec3 q = flat(go->transform().position());
-        const float d = distance(p, q);
-        if (d > 3.0f && d < 35.0f) seen.push_back(q);
-    }
     float best = 0;
     Vec3 goal(0.0f);
-    for (const Vec3& q : seen) {
+    for (const Vec3& q : s.prey) {
+        const float dq = distance(p, q);
+        if (dq <= 3.0f || dq >= 35.0f) continue;
         float value = 0;
-        for (const Vec3& o : seen) value += distance(q, o) < 6.0f ? 1.0f : 0.0f;
-        const float score = value / (distance(p, q) + 10.0f);
+        for (const Vec3& o : s.prey) value += distance(q, o) < 6.0f ? 1.0f : 0.0f;
+        const float score = value / (dq + 10.0f);
         if (score > best) {
             best = score;
             goal = q;
         }
     }
     if (best > 0) {
-        casualDir_ = glm::normalize(goal - p);
+        casualDir_ = glm::normalize(flat(goal - p));
     } else if (glm::length(casualDir_) < 1e-3f) {
         casualDir_ = forward;
     }

@@ -1,9 +1,12 @@
 #include "game/registry/MatchBot.h"
 
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
+#include "engine/services/HouseAdsService.h"
+#include "engine/services/ServicesSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -24,6 +27,14 @@ using engine::input::Input;
 namespace {
 
 constexpr int kPointer = 0;  // the bot's one finger (touch 0, as the mouse on desktop)
+
+// An advert shows over the screen: the overlay shows the house-ads service's top advert, so
+// with none on top there is no panel to look for.
+bool advertOnTop() {
+    auto* services = engine::services::ServicesSystem::find();
+    auto* ads = services ? services->houseAds() : nullptr;
+    return ads && ads->top() != nullptr;
+}
 
 Vec2 centreOf(engine::ui::Button& b) {
     if (auto* rt = b.gameObject().getComponent<engine::ui::RectTransform>()) {
@@ -85,7 +96,8 @@ void MatchBot::beforeFrame(double t) {
     // An advert over the screen is closed first, as a player would.
     if (t >= nextAdCheck_) {
         nextAdCheck_ = t + 0.5;
-        for (HouseAdOverlay* ad : engine::core::findObjectsOfType<HouseAdOverlay>()) {
+        const auto overlays = advertOnTop() ? engine::core::findObjectsOfType<HouseAdOverlay>() : std::vector<HouseAdOverlay*>{};
+        for (HouseAdOverlay* ad : overlays) {
             engine::core::GameObject* panel = ad->panel.get();
             if (panel && panel->activeInHierarchy() && tap(activeButton(ad->closeButton))) {
                 ++advertsClosed_;
@@ -98,7 +110,7 @@ void MatchBot::beforeFrame(double t) {
             if (GX_GameManager::isGameStarted) {
                 phase_ = Phase::Playing;
                 phaseStart_ = t;
-                brain_.reset();
+                brain_.reset(t);
                 ++matchesPlayed_;
                 break;
             }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 
 #include "engine/core/Json.h"
@@ -110,7 +111,8 @@ TEST_F(ReplayRunTest, AChangedConstantPartsAtTheFirstFrameItTouches) {
     ASSERT_EQ(std::sscanf(r.out.c_str(), "replay diverges at frame %u", &frame), 1) << r.out;
     // The leader only runs once the match has started (a second of menu at least).
     EXPECT_GT(frame, 30u) << r.out;
-    EXPECT_NE(r.out.find("group 0 (You): leader at ("), std::string::npos) << r.out;
+    // The player's leader is named among the differences (its count may differ there too).
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(group 0 \(You\): (count [^,]*, )?leader at \()"))) << r.out;
 }
 
 TEST_F(ReplayRunTest, AReplayFromAnotherBuildPlaysWithAWarning) {

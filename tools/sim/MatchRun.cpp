@@ -105,6 +105,13 @@ struct Boxes {
 
 class Recorder {
 public:
+    // Before the engine steps a frame: the match clock moves to that frame's end, so what the
+    // frame reports (recruits, eliminations, the end) carries the time the frame shows it at.
+    void beginFrame(double dt) {
+        if (started_ && !ended_) matchTime_ += dt;
+    }
+
+    // After the engine stepped the frame.
     void frame(double dt) {
         GX_GameManager* gm = GX_GameManager::Instance.get();
         if (!gm) return;
@@ -121,7 +128,6 @@ public:
             return;
         }
         if (ended_) return;
-        matchTime_ += dt;
         for (size_t k = 0; k < gm->data.size(); ++k) {
             const GroupRef& r = gm->data[k];
             if (!r) continue;
@@ -342,6 +348,7 @@ Json runMatch(const MatchSetup& setup, uint64_t seed) {
         if (rec.ended() || rec.matchTime() > setup.maxMatchSeconds) break;
         bot->beforeFrame(simulated);
         double dt = engine::core::Time::simulatedFrameTime();
+        rec.beginFrame(dt);
         replay.frame(dt);  // straight to the engine when not recording
         simulated += dt;
         rec.frame(dt);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "game/indicators/GX_Indicator.h"
 #include "game/match/GX_GameManager.h"
 #include "game/match/GX_GameTimer.h"
+#include "game/crowd/GX_Follower.h"
+#include "game/registry/BotBrain.h"
+#include "engine/render/Camera.h"
 
 using namespace game;
 using engine::core::Engine;
@@ -64,6 +68,8 @@ protected:
         player->transform().setRotation(engine::core::math::lookRotation(heading));
         GX_TouchRotateSingle::eulerRotation = heading;
     }
+
+    GX_PlayerMovement* movement() const { return player->getComponent<GX_PlayerMovement>(); }
 
     std::filesystem::path prefs;
     GX_GameManager* gm = nullptr;
@@ -143,6 +149,88 @@ TEST_F(LevelTest, ABuildingFadedWhileItHidesTheLeaderIsRestoredOnceTheViewIsClea
     movement->speed = 0;  // it stands in the middle of the street, in full view
     run(0.5);
     for (GameObject* g : buildings) EXPECT_FLOAT_EQ(alpha(g), 1.0f) << g->name() << " is restored once the view is clear";
+}
+
+TEST_F(LevelTest, TheBotSeesWhatThePlayerSeesAndNoMore) {
+    run(6.0);  // pedestrians spread out; the AI leaders' first seconds are over
+    BotBrain brain(BotProfile::Decent);
+    brain.reset(0);
+    BotSight sight;
+    ASSERT_TRUE(brain.look(6.0, sight));
+    const engine::render::Camera* cam = engine::render::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    auto inView = [cam](Vec3 p) {
+        const Vec3 v = cam->worldToViewportPoint(p);
+        return v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > cam->nearClipPlane();
+    };
+
+    // Every pedestrian it counts is on screen; some the city holds are not, and it knows
+    // nothing of them.
+    ASSERT_FALSE(sight.prey.empty());
+    for (const Vec3& q : sight.prey) EXPECT_TRUE(inView(q + Vec3(0, 1, 0))) << q.x << "," << q.z;
+    size_t neutral = 0, neutralInView = 0;
+    for (const auto& ref : gm->objList) {
+        const GameObject* go = ref.get();
+        const GX_Follower* f = go ? go->getComponent<GX_Follower>() : nullptr;
+        if (!f || f->isFollowingLeader || !go->activeInHierarchy()) continue;
+        ++neutral;
+        neutralInView += inView(go->transform().position() + Vec3(0, 1, 0)) ? 1 : 0;
+    }
+    EXPECT_LE(sight.prey.size(), neutralInView);
+    EXPECT_LT(neutralInView, neutral) << "the city is bigger than the screen";
+
+    // Every other group's size is known from its label; a leader out of view only by the
+    // direction of its pointer.
+    ASSERT_EQ(sight.crowds.size(), gm->data.size() - 1);
+    int outOfView = 0;
+    for (size_t k = 1; k < gm->data.size(); ++k) {
+        const BotSight::Crowd& c = sight.crowds[k - 1];
+        EXPECT_EQ(c.count, gm->data[k]->GroupCount);
+        EXPECT_NEAR(glm::length(c.bearing), 1.0f, 1e-3f);
+        const bool onScreen = inView(gm->data[k]->groupLeader->transform().position() + Vec3(0, 4, 0));
+        EXPECT_EQ(c.inView, onScreen);
+        if (!onScreen) {
+            ++outOfView;
+            EXPECT_FALSE(c.located) << "never seen, so not known where it is";
+        }
+    }
+    EXPECT_GT(outOfView, 0);
+
+    // Pedestrians come and go: the spawner adds them and one in view is destroyed here. The
+    // next look reads no stale or destroyed entry, and sees a newcomer put before the leader.
+    auto matchesLiveFollower = [&](const Vec3& q) {
+        for (const auto& ref : gm->objList) {
+            const GameObject* go = ref.get();
+            if (go && go->activeInHierarchy() && go->getComponent<GX_Follower>()) {
+                const Vec3 p = go->transform().position();
+                if (std::hypot(p.x - q.x, p.z - q.z) < 1e-4f) return true;
+            }
+        }
+        return false;
+    };
+    GameObject* gone = nullptr;
+    for (const auto& ref : gm->objList) {
+        GameObject* go = ref.get();
+        const GX_Follower* f = go ? go->getComponent<GX_Follower>() : nullptr;
+        if (f && !f->isFollowingLeader && inView(go->transform().position() + Vec3(0, 1, 0))) gone = go;
+    }
+    ASSERT_NE(gone, nullptr);
+    engine::core::activeScene().destroy(*gone);
+    const size_t before = gm->objList.size();
+    run(1.0);
+    ASSERT_GT(gm->objList.size(), before);
+    GameObject* newcomer = gm->objList.back().get();
+    ASSERT_NE(newcomer, nullptr);
+    movement()->speed = 0;
+    const Vec3 spot = player->transform().position() + Vec3(0, 0, 3);
+    newcomer->transform().setPosition(spot);
+    ASSERT_TRUE(brain.look(7.0, sight));
+    bool newcomerSeen = false;
+    for (const Vec3& q : sight.prey) {
+        EXPECT_TRUE(matchesLiveFollower(q)) << q.x << "," << q.z;
+        newcomerSeen = newcomerSeen || std::hypot(q.x - spot.x, q.z - spot.z) < 1e-4f;
+    }
+    EXPECT_TRUE(newcomerSeen);
 }
 
 }  // namespace
