@@ -22,6 +22,7 @@
 #include "bench/support/DetourCrowdReference.h"
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
+#include "engine/nav/NavAgentGrid.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
 
@@ -104,10 +105,15 @@ struct Crowd {
         for (int i = 0; i < 10; ++i) world.update(kDt);
     }
     Vec3 node() { return nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)]; }
-    // What the game does between frames: arrivals pick their next wander node.
+    // What the game's pedestrians do between frames: one that arrived, or came within 2 m of
+    // its node (waiting behind others gathered there), picks its next wander node.
     void retargetArrived() {
-        for (const auto& a : agents)
-            if (world.hasArrived(a) && !world.pathPending(a)) world.setDestination(a, node());
+        for (const auto& a : agents) {
+            if (world.pathPending(a)) continue;
+            const Vec3 p = world.position(a), d = world.destination(a);
+            if (world.hasArrived(a) || (p.x - d.x) * (p.x - d.x) + (p.z - d.z) * (p.z - d.z) < 4.0f)
+                world.setDestination(a, node());
+        }
     }
     int moving() const {
         int n = 0;
@@ -145,6 +151,7 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
     state.counters["threads"] = double(state.range(1));
+    state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);
     engine::core::Parallel::setThreads(0);
 }
 BENCHMARK(BM_NavWorldUpdate)
@@ -152,10 +159,37 @@ BENCHMARK(BM_NavWorldUpdate)
     ->Args({500, 1})
     ->Args({2000, 1})
     ->Args({10000, 1})
+    ->Args({10000, 7})
     ->Args({10000, 8})
     ->Args({50000, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+// The agent grid alone, over the positions of a walking crowd: what a frame's neighbour
+// search set-up costs at each crowd size (one thread).
+void BM_AgentGridBuild(benchmark::State& state) {
+    const int n = int(state.range(0));
+    engine::core::Parallel::setThreads(1);
+    Crowd crowd(n);
+    for (int i = 0; i < 60; ++i) {
+        crowd.world.update(kDt);
+        crowd.retargetArrived();
+    }
+    std::vector<Vec3> positions;
+    for (const auto& a : crowd.agents) positions.push_back(crowd.world.position(a));
+    NavAgentGrid grid;
+    for (auto _ : state) {
+        grid.build(positions.data(), uint32_t(positions.size()), 2.0f * kRadius * NavWorldSettings{}.separationRange);
+        benchmark::DoNotOptimize(grid.items().data());
+    }
+    state.counters["agents"] = n;
+    state.counters["dense"] = grid.dense();
+    state.counters["bytes_per_agent"] = double(grid.bytes()) / double(n);
+    state.counters["time_per_agent"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    engine::core::Parallel::setThreads(0);
+}
+BENCHMARK(BM_AgentGridBuild)->Arg(500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // A quarter of the crowd picks a new destination at once every second: wander nodes answered
 // from their trees (toNodes) or arbitrary street points, each a search under the budget.

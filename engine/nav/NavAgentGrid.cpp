@@ -1,15 +1,31 @@
 #include "engine/nav/NavAgentGrid.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
 namespace engine::nav {
 
 namespace {
-// Bounds the prefix sum when agents spread far apart: cells grow instead.
+// Bounds the cell keys when agents spread far apart: cells grow instead.
 constexpr double kMaxCells = 1 << 20;
+constexpr int kRadixBits = 11;
+constexpr uint32_t kRadix = 1u << kRadixBits;
 }  // namespace
 
+size_t NavAgentGrid::bytes() const {
+    size_t b = runs_.capacity() * sizeof(Runs);
+    for (const auto* v : {&items_, &itemKey_, &keys_, &cellStart_, &sortedKeys_, &swapItems_, &swapKeys_, &cellKey_,
+                          &cellBegin_, &histogram_})
+        b += v->capacity() * sizeof(uint32_t);
+    return b;
+}
+
 void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize) {
-    cols_ = rows_ = 0;
-    cellStart_.clear();
+    built_ = false;
+    items_.clear();
+    itemKey_.clear();
     if (n == 0) return;
     float minX = positions[0].x, maxX = minX, minZ = positions[0].z, maxZ = minZ;
     for (uint32_t i = 1; i < n; ++i) {
@@ -23,26 +39,115 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     const double estimate = (spanX / cell_ + 1.0) * (spanZ / cell_ + 1.0);
     if (!std::isfinite(estimate)) return;
     if (estimate > kMaxCells) cell_ = float(double(cell_) * std::sqrt(estimate / kMaxCells) * 1.01);
-    inv_ = 1.0f / cell_;
-    originX_ = minX;
-    originZ_ = minZ;
-    cols_ = int(spanX * double(inv_)) + 1;
-    rows_ = int(spanZ * double(inv_)) + 1;
+    const float inv = 1.0f / cell_;
+    const int cols = int(spanX * double(inv)) + 1;
+    const int rows = int(spanZ * double(inv)) + 1;
+    // One empty cell of border all round: every cell has all eight neighbours.
+    cols_ = uint32_t(cols) + 2;
+    const uint32_t cells = cols_ * (uint32_t(rows) + 2);
 
-    cellStart_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
-    cellOf_.resize(n);
-    items_.resize(n);
+    keys_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t c = uint32_t(cellZ(positions[i].z)) * uint32_t(cols_) + uint32_t(cellX(positions[i].x));
-        cellOf_[i] = c;
-        ++cellStart_[c];
+        // Offsets from the minimum are never negative, so truncation is the floor.
+        const int cx = std::min(int((positions[i].x - minX) * inv), cols - 1);
+        const int cz = std::min(int((positions[i].z - minZ) * inv), rows - 1);
+        keys_[i] = uint32_t(cz + 1) * cols_ + uint32_t(cx + 1);
     }
-    const size_t cells = cellStart_.size() - 1;
+    items_.resize(n);
+    itemKey_.resize(n);
+    dense_ = cells <= 16 * n + 1024;
+    if (dense_)
+        buildDense(n, cells);
+    else
+        buildSparse(n, cells);
+    built_ = true;
+}
+
+void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
+    cellStart_.assign(size_t(cells) + 1, 0);
+    for (uint32_t i = 0; i < n; ++i) ++cellStart_[keys_[i]];
     for (size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
     cellStart_[cells] = n;
     // Each count now marks its cell's end; filling back to front moves it to the cell's start
     // and keeps agents in index order within a cell.
-    for (uint32_t i = n; i-- > 0;) items_[--cellStart_[cellOf_[i]]] = i;
+    for (uint32_t i = n; i-- > 0;) items_[--cellStart_[keys_[i]]] = i;
+    for (uint32_t k = 0; k < n; ++k) itemKey_[k] = keys_[items_[k]];
+}
+
+void NavAgentGrid::buildSparse(uint32_t n, uint32_t cells) {
+    // Stable least-significant-digit radix sort of (key, index): within a cell, index order.
+    const int passes = (std::bit_width(cells - 1) + kRadixBits - 1) / kRadixBits;
+    sortedKeys_.resize(n);
+    swapItems_.resize(n);
+    swapKeys_.resize(n);
+    histogram_.resize(kRadix);
+    // The last pass writes into items_ / sortedKeys_.
+    const bool startInSwap = passes % 2 == 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * kRadixBits;
+        const bool intoSwap = (pass % 2 == 0) == startInSwap;
+        const uint32_t* srcKeys = pass == 0 ? keys_.data() : (intoSwap ? sortedKeys_.data() : swapKeys_.data());
+        const uint32_t* srcItems = intoSwap ? items_.data() : swapItems_.data();
+        uint32_t* dstKeys = intoSwap ? swapKeys_.data() : sortedKeys_.data();
+        uint32_t* dstItems = intoSwap ? swapItems_.data() : items_.data();
+        uint32_t* h = histogram_.data();
+        std::fill(histogram_.begin(), histogram_.end(), 0u);
+        for (uint32_t k = 0; k < n; ++k) ++h[(srcKeys[k] >> shift) & (kRadix - 1)];
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d < kRadix; ++d) sum += std::exchange(h[d], sum);
+        if (pass == 0) {
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t key = srcKeys[k];
+                const uint32_t d = h[(key >> shift) & (kRadix - 1)]++;
+                dstKeys[d] = key;
+                dstItems[d] = k;
+            }
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t key = srcKeys[k];
+                const uint32_t d = h[(key >> shift) & (kRadix - 1)]++;
+                dstKeys[d] = key;
+                dstItems[d] = srcItems[k];
+            }
+        }
+    }
+
+    // The occupied cells, and where each of them starts in cell order.
+    cellKey_.resize(n);
+    cellBegin_.resize(n + 1);
+    uint32_t occupied = 0;
+    for (uint32_t k = 0, last = ~sortedKeys_[0]; k < n; ++k) {
+        const uint32_t key = sortedKeys_[k];
+        if (key != last) {
+            cellKey_[occupied] = key;
+            cellBegin_[occupied++] = k;
+            last = key;
+        }
+        itemKey_[k] = occupied - 1;
+    }
+    cellBegin_[occupied] = n;
+
+    // Each cell's neighbourhood: for the row above, its own and the one below, the occupied
+    // cells within one column of it. Cells come in key order, so the first cell of each
+    // neighbouring row's span only moves forward: one cursor per row finds them all.
+    runs_.resize(occupied);
+    const uint32_t* keys = cellKey_.data();
+    const uint32_t* begins = cellBegin_.data();
+    uint32_t cursor[3] = {0, 0, 0};
+    for (uint32_t c = 0; c < occupied; ++c) {
+        const uint32_t key = keys[c];
+        Runs& r = runs_[c];
+        for (int row = 0; row < 3; ++row) {
+            const uint32_t mid = key + uint32_t(row - 1) * cols_;
+            uint32_t a = cursor[row];
+            while (a < occupied && keys[a] < mid - 1) ++a;
+            cursor[row] = a;
+            uint32_t b = a;
+            while (b < occupied && keys[b] <= mid + 1) ++b;
+            r.begin[row] = begins[a];
+            r.end[row] = begins[b];
+        }
+    }
 }
 
 }  // namespace engine::nav

@@ -1,10 +1,15 @@
 #pragma once
-// Uniform grid over agent positions in the xz plane, rebuilt every frame by a counting sort:
-// the agents of one cell are contiguous, so a 3x3 neighbourhood query walks nine short runs.
-// It covers the agents' own bounds, so it needs no world size.
+// Uniform grid over agent positions in the xz plane, rebuilt every frame. Agents are sorted by
+// cell, so the agents of one cell are contiguous and in index order, and the 3x3 cells around
+// one are up to three runs of that order. It covers the agents' own bounds, so it needs no
+// world size, and picks its layout by how many cells those bounds span per agent:
+//   dense   a counting sort over every cell, when there are few cells per agent: linear and
+//           branch-free, the fastest for a packed crowd;
+//   sparse  a radix sort of the agents' cell keys, keeping only occupied cells, when agents
+//           are spread thin over a large area: the cost follows the agents, not the area.
+// Both give the same order and the same runs.
 
-#include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,49 +23,53 @@ public:
     // frames and only grow.
     void build(const core::Vec3* positions, uint32_t n, float cellSize);
 
-    // Calls f(index) for every agent in the 3x3 cells around p (p's own agent included).
-    template <class F>
-    void forEachNear(const core::Vec3& p, F&& f) const {
-        if (cellStart_.empty()) return;
-        const int cx = cellX(p.x), cz = cellZ(p.z);
-        const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, cols_ - 1);
-        const int z0 = std::max(cz - 1, 0), z1 = std::min(cz + 1, rows_ - 1);
-        for (int z = z0; z <= z1; ++z) {
-            const uint32_t* start = cellStart_.data() + size_t(z) * size_t(cols_);
-            const uint32_t begin = start[x0], end = start[x1 + 1];
-            for (uint32_t k = begin; k < end; ++k) f(items_[k]);
-        }
-    }
-
-    // Calls f(begin, end) for the up to three runs of cell order (see items()) that cover the
-    // 3x3 cells around p, in the order forEachNear visits them; f returns false to stop.
-    template <class F>
-    void forEachRunNear(const core::Vec3& p, F&& f) const {
-        if (cellStart_.empty()) return;
-        const int cx = cellX(p.x), cz = cellZ(p.z);
-        const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, cols_ - 1);
-        const int z0 = std::max(cz - 1, 0), z1 = std::min(cz + 1, rows_ - 1);
-        for (int z = z0; z <= z1; ++z) {
-            const uint32_t* start = cellStart_.data() + size_t(z) * size_t(cols_);
-            if (!f(start[x0], start[x1 + 1])) return;
+    // The runs of cell order (see items()) that cover the 3x3 cells around the cell of
+    // items()[k], row by row: [begin[r], end[r]) for r = 0, 1, 2, some of them empty.
+    void runsNearItem(uint32_t k, uint32_t (&begin)[3], uint32_t (&end)[3]) const {
+        if (dense_) {
+            // The grid has an empty border, so a neighbour cell is always a key away.
+            const uint32_t key = itemKey_[k];
+            const uint32_t* start = cellStart_.data();
+            begin[0] = start[key - cols_ - 1];
+            end[0] = start[key - cols_ + 2];
+            begin[1] = start[key - 1];
+            end[1] = start[key + 2];
+            begin[2] = start[key + cols_ - 1];
+            end[2] = start[key + cols_ + 2];
+        } else {
+            const Runs& r = runs_[itemKey_[k]];
+            for (int row = 0; row < 3; ++row) {
+                begin[row] = r.begin[row];
+                end[row] = r.end[row];
+            }
         }
     }
 
     // Agent indices in cell order: each cell's agents are contiguous and in index order.
     const std::vector<uint32_t>& items() const { return items_; }
-    bool built() const { return !cellStart_.empty(); }  // the last build placed every agent
+    bool built() const { return built_; }  // the last build placed every agent
+    bool dense() const { return dense_; }
     float cellSize() const { return cell_; }
+    size_t bytes() const;  // memory held by the buffers
 
 private:
-    int cellX(float x) const { return std::clamp(int(std::floor((x - originX_) * inv_)), 0, cols_ - 1); }
-    int cellZ(float z) const { return std::clamp(int(std::floor((z - originZ_) * inv_)), 0, rows_ - 1); }
+    struct Runs {
+        uint32_t begin[3], end[3];
+    };
+    void buildDense(uint32_t n, uint32_t cells);
+    void buildSparse(uint32_t n, uint32_t cells);
 
-    float cell_ = 1.0f, inv_ = 1.0f;
-    float originX_ = 0.0f, originZ_ = 0.0f;
-    int cols_ = 0, rows_ = 0;
-    std::vector<uint32_t> cellStart_;  // cols * rows + 1 offsets into items_, row-major
-    std::vector<uint32_t> items_;      // agent indices ordered by cell
-    std::vector<uint32_t> cellOf_;     // cell of each agent
+    float cell_ = 1.0f;
+    bool built_ = false, dense_ = true;
+    uint32_t cols_ = 0;  // with the border
+    std::vector<uint32_t> items_;    // agent indices ordered by cell
+    // Per entry of items_: dense, its cell's key; sparse, its occupied cell's index in runs_.
+    std::vector<uint32_t> itemKey_;
+    std::vector<uint32_t> keys_;       // cell key of each agent
+    std::vector<uint32_t> cellStart_;  // dense: offsets into items_ per cell, and the end
+    std::vector<Runs> runs_;           // sparse: per occupied cell, in key order
+    // Scratch of the sparse sort and cell list.
+    std::vector<uint32_t> sortedKeys_, swapItems_, swapKeys_, cellKey_, cellBegin_, histogram_;
 };
 
 }  // namespace engine::nav

@@ -23,6 +23,8 @@ void NavPolyIndex::clear() {
     mesh_ = nullptr;
     portalStart_.clear();
     portals_.clear();
+    edgeStart_.clear();
+    edges_.clear();
     tileBase_.clear();
     refs_.clear();
     planes_.clear();
@@ -94,6 +96,38 @@ void NavPolyIndex::build(const dtNavMesh& mesh) {
         }
     }
     portalStart_[refs_.size()] = uint32_t(portals_.size());
+    // Every polygon's edge lines, facing inward (toward its centre).
+    edgeStart_.assign(refs_.size() + 1, 0);
+    for (uint32_t d = 0; d < refs_.size(); ++d) {
+        edgeStart_[d] = uint32_t(edges_.size());
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(refs_[d], &tile, &poly);
+        const int n = poly->vertCount;
+        if (poly->getType() != DT_POLYTYPE_GROUND || n < 3) {
+            edges_.push_back({0.0f, 0.0f, -1.0f});  // not ground: never counted as inside
+            continue;
+        }
+        float cx = 0.0f, cz = 0.0f;
+        for (int k = 0; k < n; ++k) {
+            cx += vert(tile, poly->verts[k])[0];
+            cz += vert(tile, poly->verts[k])[2];
+        }
+        cx /= float(n);
+        cz /= float(n);
+        for (int k = 0; k < n; ++k) {
+            const float* a = vert(tile, poly->verts[k]);
+            const float* b = vert(tile, poly->verts[(k + 1) % n]);
+            const float dx = b[0] - a[0], dz = b[2] - a[2];
+            const float len = std::sqrt(dx * dx + dz * dz);
+            if (len < 1e-6f) continue;
+            Edge e{-dz / len, dx / len, 0.0f};
+            e.c = -(e.nx * a[0] + e.nz * a[2]);
+            if (e.nx * cx + e.nz * cz + e.c < 0.0f) e = {-e.nx, -e.nz, -e.c};
+            edges_.push_back(e);
+        }
+    }
+    edgeStart_[refs_.size()] = uint32_t(edges_.size());
 }
 
 namespace {

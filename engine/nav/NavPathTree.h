@@ -6,6 +6,7 @@
 // NavPolyIndex numbers the mesh's polygons densely and keeps what the hot loops ask of a
 // polygon (is a point inside it, how high is the ground there) without Detour's look-ups.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,16 @@ public:
 
     // True when (x, z) lies inside the polygon seen from above (edges included).
     bool contains(uint32_t dense, float x, float z) const;
+    // Distance from (x, z) to the nearest edge line of the (convex) polygon seen from above:
+    // positive inside, negative outside. A point this far inside may move this far and stay in.
+    float clearance(uint32_t dense, float x, float z) const {
+        float m = 3.4e38f;
+        for (uint32_t k = edgeStart_[dense], e = edgeStart_[dense + 1]; k < e; ++k) {
+            const Edge& g = edges_[k];
+            m = std::min(m, g.nx * x + g.nz * z + g.c);
+        }
+        return m;
+    }
     // Ground height at (x, z) on a polygon whose surface is one plane; false when it is not
     // planar and Detour's detail mesh must answer.
     bool planeHeight(uint32_t dense, float x, float z, float& y) const {
@@ -58,6 +69,9 @@ private:
         float a = 0, b = 0, c = 0;
         bool planar = false;
     };
+    struct Edge {
+        float nx, nz, c;  // nx * x + nz * z + c: distance to the edge's line, positive inside
+    };
     struct Portal {
         uint32_t to;
         Vec3 left, right;  // seen from the polygon the portal leaves
@@ -70,6 +84,8 @@ private:
     const dtNavMesh* mesh_ = nullptr;
     std::vector<uint32_t> portalStart_;  // portals of polygon p: [portalStart_[p], portalStart_[p + 1])
     std::vector<Portal> portals_;
+    std::vector<uint32_t> edgeStart_;  // edges of polygon p: [edgeStart_[p], edgeStart_[p + 1])
+    std::vector<Edge> edges_;
     std::vector<uint32_t> tileBase_;  // first dense index of each tile slot
     std::vector<uint32_t> refs_;
     std::vector<Plane> planes_;

@@ -130,6 +130,21 @@ size_t NavWorld::treeBytes() const {
     return bytes;
 }
 
+size_t NavWorld::agentBytes() const {
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
+               bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
+               bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellPriority_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
+               bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
+    // A corridor keeps room for its whole path.
+    b += corridors_.size() * (sizeof(dtPathCorridor) + size_t(settings_.maxPathPolys) * sizeof(dtPolyRef));
+    return b;
+}
+
 uint32_t NavWorld::nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const {
     if (!query_ || !finite(p)) return kNone;
     for (const float scale : kWideSnap) {
@@ -284,6 +299,7 @@ void NavWorld::snap(uint32_t i, const Vec3& position) {
         flags_[i] &= uint16_t(~kOnMesh);
     }
     poly_[i] = p;
+    clear_[i] = 0.0f;
 }
 
 NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p) {
@@ -316,6 +332,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
     slotDense_[slot] = i;
@@ -351,6 +368,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     moveLast(corner_);
     moveLast(cornerTail_);
     moveLast(cornerPoly_);
+    moveLast(clear_);
     moveLast(askedAt_);
     moveLast(denseSlot_);
     if (i != last) slotDense_[denseSlot_[i]] = i;
@@ -859,7 +877,8 @@ void NavWorld::steer(float dt) {
                 cellDestX_[k] = dest_[j].x;
                 cellDestZ_[k] = dest_[j].z;
                 cellFlags_[k] = flags_[j];
-                cellPriority_[k] = priority_[j];
+                // Off the mesh: no one's neighbour.
+                cellPriority_[k] = (flags_[j] & kOnMesh) ? priority_[j] : uint8_t(0xff);
             }
         });
     }
@@ -875,14 +894,15 @@ void NavWorld::steer(float dt) {
                 const float r = cellRadius_[k];
                 const uint8_t priority = cellPriority_[k];
                 int count = 0;
-                grid_.forEachRunNear(p, [&](uint32_t begin, uint32_t end) {
-                    for (uint32_t m = begin; m < end; ++m) {
-                        // Less important neighbours make way; they neither push nor hold it.
-                        if (m == k || !(cellFlags_[m] & kOnMesh) || cellPriority_[m] > priority) continue;
+                uint32_t begin[3], end[3];
+                grid_.runsNearItem(k, begin, end);
+                for (int row = 0; row < 3 && count < maxNeighbours; ++row) {
+                    for (uint32_t m = begin[row]; m < end[row]; ++m) {
                         float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
                         const float reach = (r + cellRadius_[m]) * range;
                         const float d2 = dx * dx + dz * dz;
-                        if (d2 >= reach * reach) continue;
+                        // Less important neighbours make way; they neither push nor hold it.
+                        if (d2 >= reach * reach || m == k || cellPriority_[m] > priority) continue;
                         const float d = std::sqrt(d2);
                         if (d < 1e-4f) {
                             // Same spot: part along a direction fixed by the pair, opposite for each.
@@ -912,10 +932,9 @@ void NavWorld::steer(float dt) {
                                 ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
                                 settled = true;
                         }
-                        if (count >= maxNeighbours) return false;
+                        if (count >= maxNeighbours) break;
                     }
-                    return true;
-                });
+                }
             }
             push_[i] = push;
             settled_[i] = settled;
@@ -928,11 +947,30 @@ void NavWorld::steer(float dt) {
     });
 }
 
+bool NavWorld::staysInPolygon(uint32_t i, const Vec3& from, const Vec3& to) {
+    const float sx = to.x - from.x, sz = to.z - from.z;
+    const float step = std::sqrt(sx * sx + sz * sz);
+    if (step < clear_[i]) {
+        clear_[i] -= step;
+        return true;
+    }
+    // Clearly inside or outside; within a hair of an edge the exact test decides.
+    constexpr float kMargin = 1e-3f;
+    const float c = polys_.clearance(poly_[i], to.x, to.z);
+    if (c > kMargin) {
+        clear_[i] = c - kMargin;
+        return true;
+    }
+    clear_[i] = 0.0f;
+    return c >= -kMargin && polys_.contains(poly_[i], to.x, to.z);
+}
+
 void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w) {
     const Vec3 p = pos_[i];
     Vec3 np = target;
     bool moved = true;
     if (corridorSlot_[i] != kNone) {
+        clear_[i] = 0.0f;
         dtPathCorridor& c = corridor(i);
         if (c.movePosition(&target.x, w.query, filter_.get())) {
             const float* cp = c.getPos();
@@ -941,7 +979,7 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         } else {
             moved = false;
         }
-    } else if (polys_.contains(poly_[i], target.x, target.z)) {
+    } else if (staysInPolygon(i, p, target)) {
         // Still inside its polygon: no walk along the surface, only the ground's height.
         float y = p.y;
         if (!polys_.planeHeight(poly_[i], target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &target.x, &y);

@@ -107,6 +107,9 @@ public:
     void setTreeBudget(int polygons) { treeBudget_ = polygons < 1 ? 1 : polygons; }
     // Memory held by the trees, in bytes.
     size_t treeBytes() const;
+    // Memory held for the agents, in bytes: their state, the steering's scratch and grid, path
+    // corridors and request queues (the trees apart).
+    size_t agentBytes() const;
     // Drops the path and any pending request; the agent stops where it is.
     bool resetPath(NavAgentHandle h);
     // Moves the agent to the mesh point nearest to position, dropping its path; returns onNavMesh.
@@ -224,6 +227,9 @@ private:
     void steer(float dt);
     void steerAgent(uint32_t i, float dt, Worker& w);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
+    // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
+    // answers; most moves are settled by the clearance left from an earlier answer.
+    bool staysInPolygon(uint32_t i, const Vec3& from, const Vec3& to);
 
     NavWorldSettings settings_;
     const NavMesh* mesh_ = nullptr;
@@ -249,6 +255,8 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
+    // How far it may move and still stand in its polygon (0: ask the polygon again).
+    std::vector<float> clear_;
     std::vector<uint32_t> askedAt_;  // update count when its latest request came
     uint32_t updates_ = 0;
     uint32_t frame_ = 0;  // staggers the periodic corner refresh across agents
