@@ -4,10 +4,13 @@
 // helper gives the deep copy used by instantiation and tells the scene which per-frame
 // callbacks T overrides, so objects without an update are never visited per frame.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/JsonFwd.h"
@@ -128,6 +131,44 @@ constexpr uint32_t callbackMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Behaviour::*)()>) m |= kLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>) m |= kFixedUpdate;
     return m;
+}
+}  // namespace detail
+
+namespace detail {
+// Whether a component's dynamic type is a T, worked out once per dynamic type and then read
+// from a small table: component look-ups run for many objects every frame, and dynamic_cast
+// walks the class hierarchy comparing type names at each step. Entries are written once
+// (0 -> type | verdict) and never change, so any thread may read them.
+template <class T>
+bool isA(const Component* c) {
+    static std::atomic<uintptr_t> memo[64];
+    // The dynamic type (through a named reference: GCC 12 takes the static type of `c` when
+    // typeid sits directly inside the cast). type_info is aligned, so the low bit is free.
+    const std::type_info& dynamicType = typeid(*c);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(&dynamicType);
+    const size_t start = size_t((key >> 4) * 0x9E3779B97F4A7C15ull >> 58);
+    for (size_t n = 0; n < 64; ++n) {
+        std::atomic<uintptr_t>& slot = memo[(start + n) & 63];
+        const uintptr_t v = slot.load(std::memory_order_relaxed);
+        if ((v & ~uintptr_t(1)) == key) return (v & 1) != 0;
+        if (v == 0) {
+            const bool yes = dynamic_cast<const T*>(c) != nullptr;
+            uintptr_t empty = 0;
+            slot.compare_exchange_strong(empty, key | uintptr_t(yes), std::memory_order_relaxed);
+            return yes;
+        }
+    }
+    return dynamic_cast<const T*>(c) != nullptr;  // more types than the table holds
+}
+
+// The component as a T, or nullptr.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+        return isA<std::remove_cv_t<T>>(c) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);  // an interface beside Component
+    }
 }
 }  // namespace detail
 

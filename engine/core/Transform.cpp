@@ -13,12 +13,13 @@ Transform::Transform(const Transform& other)
       localScale_(other.localScale_) {}
 
 const Mat4& Transform::localMatrix() const {
+    if (!localMatrix_) localMatrix_ = std::make_unique<Mat4>(1.0f);
     if (!localMatrixValid_) {
-        localMatrix_ = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+        *localMatrix_ = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                        glm::scale(Mat4(1.0f), localScale_);
         localMatrixValid_ = true;
     }
-    return localMatrix_;
+    return *localMatrix_;
 }
 
 Mat4 Transform::localToWorld() const {

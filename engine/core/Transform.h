@@ -4,6 +4,7 @@
 // parent (wander nodes, buildings) cost one matrix product instead of rebuilding the chain; a
 // change stamp lets engine passes skip roots that have not moved since they last looked.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -87,7 +88,9 @@ private:
     // every other write goes through the setters, which call touched().
     uint32_t changeStamp_ = 0;
     mutable bool localMatrixValid_ = false;
-    mutable Mat4 localMatrix_{1.0f};
+    // Made at the first matrix query: most transforms (moving characters and their parts) are
+    // read as values and never need one.
+    mutable std::unique_ptr<Mat4> localMatrix_;
 };
 
 }  // namespace engine::core

@@ -182,22 +182,14 @@ void NavSystem::onNavigation(float dt) {
     syncTargets();
     for (size_t k = 0; k < agents_.size(); ++k) follow(*agents_[k], *transforms_[k]);
     world_.update(dt);
-    // Each agent writes only its own transform, so the agents split across workers.
+    // Each root agent writes only its own transform, so those split across workers.
     core::Parallel::forRange(uint32_t(agents_.size()), 512, [this](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) {
             NavMeshAgent* a = agents_[k];
             if (!world_.isOnNavMesh(a->handle_)) continue;
             core::Transform& t = *transforms_[k];
+            if (t.parent()) continue;  // after the split: its world pose fills its parents' caches
             const Vec3 p = world_.position(a->handle_);
-            if (t.parent()) {
-                t.setPosition(p);
-                if (a->params_.updateRotation) {
-                    const Quat q = world_.rotation(a->handle_);
-                    if (t.rotation() != q) t.setRotation(q);
-                }
-                readBack(*a, t);
-                continue;
-            }
             // A root: world values are the local ones, so what is written is what reads back.
             t.setLocalPosition(p);
             if (a->params_.updateRotation) {
@@ -209,6 +201,17 @@ void NavSystem::onNavigation(float dt) {
             a->writtenAtRoot_ = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
         }
     });
+    for (size_t k = 0; k < agents_.size(); ++k) {
+        NavMeshAgent* a = agents_[k];
+        core::Transform& t = *transforms_[k];
+        if (!t.parent() || !world_.isOnNavMesh(a->handle_)) continue;
+        t.setPosition(world_.position(a->handle_));
+        if (a->params_.updateRotation) {
+            const Quat q = world_.rotation(a->handle_);
+            if (t.rotation() != q) t.setRotation(q);
+        }
+        readBack(*a, t);
+    }
 }
 
 }  // namespace engine::nav

@@ -101,12 +101,14 @@ void ParticleSystem::applyCapacity() {
 }
 
 void ParticleSystem::reserveParticles(size_t count) {
-    if (count <= positions_.size()) return;
-    positions_.resize(count);
-    velocities_.resize(count);
-    ages_.resize(count);
-    lifetimes_.resize(count);
-    sizes_.resize(count);
+    if (!particles_) particles_ = std::make_unique<Particles>();
+    Particles& p = *particles_;
+    if (count <= p.positions.size()) return;
+    p.positions.resize(count);
+    p.velocities.resize(count);
+    p.ages.resize(count);
+    p.lifetimes.resize(count);
+    p.sizes.resize(count);
 }
 
 void ParticleSystem::emit(int requested) {
@@ -126,11 +128,12 @@ void ParticleSystem::emit(int requested) {
         float phi = nextRandom() * 6.28318531f;
         Vec3 dir = rot * Vec3(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
         size_t i = count_++;
-        positions_[i] = origin;
-        velocities_[i] = dir * main_.startSpeed;
-        ages_[i] = 0;
-        lifetimes_[i] = lifetime;
-        sizes_[i] = size;
+        Particles& p = *particles_;
+        p.positions[i] = origin;
+        p.velocities[i] = dir * main_.startSpeed;
+        p.ages[i] = 0;
+        p.lifetimes[i] = lifetime;
+        p.sizes[i] = size;
     }
 }
 
@@ -156,20 +159,23 @@ void ParticleSystem::simulate(float dt) {
     }
     const float fall = kGravity * main_.gravityModifier * dt;
     size_t i = 0;
-    while (i < count_) {
-        ages_[i] += dt;
-        if (ages_[i] >= lifetimes_[i]) {
-            size_t last = --count_;
-            positions_[i] = positions_[last];
-            velocities_[i] = velocities_[last];
-            ages_[i] = ages_[last];
-            lifetimes_[i] = lifetimes_[last];
-            sizes_[i] = sizes_[last];
-            continue;
+    if (count_ > 0) {
+        Particles& p = *particles_;  // particles out means they were emitted
+        while (i < count_) {
+            p.ages[i] += dt;
+            if (p.ages[i] >= p.lifetimes[i]) {
+                size_t last = --count_;
+                p.positions[i] = p.positions[last];
+                p.velocities[i] = p.velocities[last];
+                p.ages[i] = p.ages[last];
+                p.lifetimes[i] = p.lifetimes[last];
+                p.sizes[i] = p.sizes[last];
+                continue;
+            }
+            p.velocities[i].y -= fall;
+            p.positions[i] += p.velocities[i] * dt;
+            ++i;
         }
-        velocities_[i].y -= fall;
-        positions_[i] += velocities_[i] * dt;
-        ++i;
     }
     if (playing_ && !emitting_ && count_ == 0) playing_ = false;
     markBusy();

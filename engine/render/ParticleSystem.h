@@ -10,6 +10,7 @@
 // true until emission is over and the last particle died, or stop() is called.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -65,10 +66,18 @@ public:
 
     // Live particles, in world space.
     size_t particleCount() const { return count_; }
-    std::span<const engine::core::Vec3> positions() const { return {positions_.data(), count_}; }
-    std::span<const engine::core::Vec3> velocities() const { return {velocities_.data(), count_}; }
-    std::span<const float> ages() const { return {ages_.data(), count_}; }
-    std::span<const float> sizes() const { return {sizes_.data(), count_}; }
+    std::span<const engine::core::Vec3> positions() const {
+        return particles_ ? std::span<const engine::core::Vec3>{particles_->positions.data(), count_} : std::span<const engine::core::Vec3>{};
+    }
+    std::span<const engine::core::Vec3> velocities() const {
+        return particles_ ? std::span<const engine::core::Vec3>{particles_->velocities.data(), count_} : std::span<const engine::core::Vec3>{};
+    }
+    std::span<const float> ages() const {
+        return particles_ ? std::span<const float>{particles_->ages.data(), count_} : std::span<const float>{};
+    }
+    std::span<const float> sizes() const {
+        return particles_ ? std::span<const float>{particles_->sizes.data(), count_} : std::span<const float>{};
+    }
 
     // One simulation step of the system's own clock; called by ParticleSimulation.
     void simulate(float dt);
@@ -98,11 +107,16 @@ private:
     float cycleTime_ = 0;
     size_t count_ = 0;
     size_t capacity_ = 0;  // maxParticles as last applied
-    std::vector<engine::core::Vec3> positions_;
-    std::vector<engine::core::Vec3> velocities_;
-    std::vector<float> ages_;
-    std::vector<float> lifetimes_;
-    std::vector<float> sizes_;
+    // The particle arrays, made at the first emission: the many systems that never emit
+    // (a character's join burst until it joins) hold one pointer.
+    struct Particles {
+        std::vector<engine::core::Vec3> positions;
+        std::vector<engine::core::Vec3> velocities;
+        std::vector<float> ages;
+        std::vector<float> lifetimes;
+        std::vector<float> sizes;
+    };
+    std::unique_ptr<Particles> particles_;
     uint64_t rng_ = 0;
     uint32_t index_ = 0;
 };

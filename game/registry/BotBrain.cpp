@@ -186,7 +186,7 @@ Vec3 BotBrain::openDirection(const Vec3& p, const Vec3& preferred) {
 }
 
 void BotBrain::refreshPedestrians(const GX_GameManager& gm) {
-    // The list only grows during a match and is cleared when one starts; an entry whose object
+    // The list only grows (a new scene brings a new manager); an entry whose object
     // changed, or whose follower was missing, is looked up again, so nothing stale is read.
     if (pedestriansOf_.get() != &gm) {
         pedestriansOf_ = engine::core::Ref<GX_GameManager>(&gm);

@@ -1,5 +1,6 @@
 #include "game/registry/MatchBot.h"
 
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
