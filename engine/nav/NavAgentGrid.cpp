@@ -83,7 +83,7 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     });
     items_.resize(n);
     itemKey_.resize(n);
-    dense_ = cells <= 16 * n + 1024;
+    dense_ = uint64_t(cells) <= 16 * uint64_t(n) + 1024;
     if (dense_)
         buildDense(n, cells);
     else
