@@ -76,6 +76,11 @@ bool Window::refreshSize() {
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
+void Window::resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    refreshSize();
+}
+
 void Window::setFullscreen(bool on) {
     if (on == fullscreen_) return;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;

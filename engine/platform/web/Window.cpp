@@ -1,6 +1,7 @@
 // The browser's window: SDL's canvas with a WebGL 2 context (GLES 3.0). The canvas follows
 // the page's viewport: SDL resizes its backing store to the CSS size times the device pixel
-// ratio and reports a resize, and drawing happens at that drawable size.
+// ratio and reports a resize, and drawing happens at that drawable size. A canvas that is not
+// resizable keeps the size it was made with, in pixels.
 
 #include "engine/platform/Window.h"
 
@@ -26,7 +27,8 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& err
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     // The canvas is not multisampled: the renderer resolves its own multisampled target.
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (cfg.resizable) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     w->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cfg.width,
                                   cfg.height, flags);
     if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
@@ -57,6 +59,11 @@ bool Window::refreshSize() {
 
 // The browser presents the canvas when the frame callback returns.
 void Window::swap() {}
+
+void Window::resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    refreshSize();
+}
 
 void Window::setFullscreen(bool on) {
     if (on == fullscreen_) return;
