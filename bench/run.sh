@@ -3,7 +3,7 @@
 # build/bench-results): every Google Benchmark three times (mean, median, min), the
 # instructions per frame under callgrind (the machine's load does not move those), and the
 # wall time of headless Metropolis matches. docs/performance.md is written from these.
-#   bash bench/run.sh [OUT]            # about 30 minutes
+#   bash bench/run.sh [OUT]            # about 15 minutes
 # Wall-clock figures run on the cores kept quiet for timing (BENCH_CORES, default 8-14); the
 # callgrind counts, which load does not move, on the build cores (COUNT_CORES, default 0-7).
 set -euo pipefail
