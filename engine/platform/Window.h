@@ -53,6 +53,8 @@ public:
 
 private:
     Window() = default;
+    // SDL's video and events, started for each window (the destructor stops them again).
+    static bool startVideo(std::string& error);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;

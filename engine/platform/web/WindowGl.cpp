@@ -7,16 +7,10 @@
 
 #include <SDL.h>
 
-#include "engine/platform/EventPump.h"
-
 namespace engine::platform {
 
 std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& error) {
-    EventPump::configureHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!startVideo(error)) return nullptr;
     std::unique_ptr<Window> w(new Window());
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -42,35 +36,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& err
     return w;
 }
 
-Window::~Window() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
-bool Window::refreshSize() {
-    int dw = drawableWidth_, dh = drawableHeight_;
-    SDL_GetWindowSize(window_, &width_, &height_);
-    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
-    if (drawableWidth_ <= 0) drawableWidth_ = width_;
-    if (drawableHeight_ <= 0) drawableHeight_ = height_;
-    return dw != drawableWidth_ || dh != drawableHeight_;
-}
-
 // The browser presents the canvas when the frame callback returns.
 void Window::swap() {}
-
-void Window::resize(int width, int height) {
-    SDL_SetWindowSize(window_, width, height);
-    refreshSize();
-}
-
-void Window::setFullscreen(bool on) {
-    if (on == fullscreen_) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
-    refreshSize();
-}
-
-void Window::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 
 }  // namespace engine::platform
