@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         throng::shutdown();
         return 2;
     }
-    game::ReplayRecorder recorder;
+    // Static: a browser page's frame loop goes on recording after main() has returned.
+    static game::ReplayRecorder recorder;
     game::ReplayRecorder* rec = nullptr;
     if (!o.recordFile.empty()) {
         if (!recorder.open(o.recordFile, o.seed, o.scene, error)) {

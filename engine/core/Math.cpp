@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/StableMath.h"
+
 namespace engine::core::math {
 
+namespace {
+
+// The turn by `radians` about the unit axis (x, y, z).
+Quat turn(float radians, float x, float y, float z) {
+    float s, c;
+    stable::sincos(radians * 0.5f, s, c);
+    return Quat(c, x * s, y * s, z * s);
+}
+
+}  // namespace
+
 Quat euler(float xDeg, float yDeg, float zDeg) {
-    Quat qx = glm::angleAxis(xDeg * kDeg2Rad, Vec3(1, 0, 0));
-    Quat qy = glm::angleAxis(yDeg * kDeg2Rad, Vec3(0, 1, 0));
-    Quat qz = glm::angleAxis(zDeg * kDeg2Rad, Vec3(0, 0, 1));
+    Quat qx = turn(xDeg * kDeg2Rad, 1, 0, 0);
+    Quat qy = turn(yDeg * kDeg2Rad, 0, 1, 0);
+    Quat qz = turn(zDeg * kDeg2Rad, 0, 0, 1);
     return glm::normalize(qy * qx * qz);
 }
 
@@ -19,13 +32,13 @@ Vec3 eulerAngles(const Quat& qIn) {
     // m[col][row]
     float sx = -m[2][1];
     sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
+    float x = stable::asin(sx);
     float y, z;
     if (std::fabs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = stable::atan2(m[2][0], m[2][2]);
+        z = stable::atan2(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = stable::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
     auto wrap = [](float deg) {
@@ -78,7 +91,7 @@ float angle(const Vec2& from, const Vec2& to) {
     float den = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
     if (den < 1e-15f) return 0.0f;
     float c = std::clamp(glm::dot(from, to) / den, -1.0f, 1.0f);
-    return std::acos(c) * kRad2Deg;
+    return stable::acos(c) * kRad2Deg;
 }
 
 }  // namespace engine::core::math

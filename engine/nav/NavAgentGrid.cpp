@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/Parallel.h"
+
 namespace engine::nav {
 
 namespace {
@@ -12,10 +14,13 @@ namespace {
 constexpr double kMaxCells = 1 << 20;
 constexpr int kRadixBits = 11;
 constexpr uint32_t kRadix = 1u << kRadixBits;
+// Agents per chunk of the parallel passes over positions.
+constexpr uint32_t kChunk = 4096;
 }  // namespace
 
 size_t NavAgentGrid::bytes() const {
     size_t b = runs_.capacity() * sizeof(Runs);
+    b += bounds_.capacity() * sizeof(float);
     for (const auto* v : {&items_, &itemKey_, &keys_, &cellStart_, &sortedKeys_, &swapItems_, &swapKeys_, &cellKey_,
                           &cellBegin_, &histogram_})
         b += v->capacity() * sizeof(uint32_t);
@@ -27,12 +32,33 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     items_.clear();
     itemKey_.clear();
     if (n == 0) return;
-    float minX = positions[0].x, maxX = minX, minZ = positions[0].z, maxZ = minZ;
-    for (uint32_t i = 1; i < n; ++i) {
-        minX = std::min(minX, positions[i].x);
-        maxX = std::max(maxX, positions[i].x);
-        minZ = std::min(minZ, positions[i].z);
-        maxZ = std::max(maxZ, positions[i].z);
+    // Bounds per chunk on the workers, then over the chunks (minima and maxima are exact, so
+    // any split gives the same).
+    const uint32_t chunks = (n + kChunk - 1) / kChunk;
+    bounds_.resize(size_t(chunks) * 4);
+    core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t c = b; c < e; ++c) {
+            const uint32_t first = c * kChunk, last = std::min(n, first + kChunk);
+            float x0 = positions[first].x, x1 = x0, z0 = positions[first].z, z1 = z0;
+            for (uint32_t i = first + 1; i < last; ++i) {
+                x0 = std::min(x0, positions[i].x);
+                x1 = std::max(x1, positions[i].x);
+                z0 = std::min(z0, positions[i].z);
+                z1 = std::max(z1, positions[i].z);
+            }
+            float* out = &bounds_[size_t(c) * 4];
+            out[0] = x0;
+            out[1] = x1;
+            out[2] = z0;
+            out[3] = z1;
+        }
+    });
+    float minX = bounds_[0], maxX = bounds_[1], minZ = bounds_[2], maxZ = bounds_[3];
+    for (uint32_t c = 1; c < chunks; ++c) {
+        minX = std::min(minX, bounds_[size_t(c) * 4]);
+        maxX = std::max(maxX, bounds_[size_t(c) * 4 + 1]);
+        minZ = std::min(minZ, bounds_[size_t(c) * 4 + 2]);
+        maxZ = std::max(maxZ, bounds_[size_t(c) * 4 + 3]);
     }
     cell_ = std::max(cellSize, 1e-3f);
     const double spanX = double(maxX - minX), spanZ = double(maxZ - minZ);
@@ -47,15 +73,17 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     const uint32_t cells = cols_ * (uint32_t(rows) + 2);
 
     keys_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        // Offsets from the minimum are never negative, so truncation is the floor.
-        const int cx = std::min(int((positions[i].x - minX) * inv), cols - 1);
-        const int cz = std::min(int((positions[i].z - minZ) * inv), rows - 1);
-        keys_[i] = uint32_t(cz + 1) * cols_ + uint32_t(cx + 1);
-    }
+    core::Parallel::forRange(n, kChunk, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) {
+            // Offsets from the minimum are never negative, so truncation is the floor.
+            const int cx = std::min(int((positions[i].x - minX) * inv), cols - 1);
+            const int cz = std::min(int((positions[i].z - minZ) * inv), rows - 1);
+            keys_[i] = uint32_t(cz + 1) * cols_ + uint32_t(cx + 1);
+        }
+    });
     items_.resize(n);
     itemKey_.resize(n);
-    dense_ = cells <= 16 * n + 1024;
+    dense_ = uint64_t(cells) <= 16 * uint64_t(n) + 1024;
     if (dense_)
         buildDense(n, cells);
     else

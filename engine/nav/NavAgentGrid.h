@@ -7,7 +7,8 @@
 //           branch-free, the fastest for a packed crowd;
 //   sparse  a radix sort of the agents' cell keys, keeping only occupied cells, when agents
 //           are spread thin over a large area: the cost follows the agents, not the area.
-// Both give the same order and the same runs.
+// Both give the same order and the same runs. Bounds and cell keys are worked out on the
+// frame's workers, with the same result on any number of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,7 @@ private:
     std::vector<Runs> runs_;           // sparse: per occupied cell, in key order
     // Scratch of the sparse sort and cell list.
     std::vector<uint32_t> sortedKeys_, swapItems_, swapKeys_, cellKey_, cellBegin_, histogram_;
+    std::vector<float> bounds_;  // per chunk of positions: min x, max x, min z, max z
 };
 
 }  // namespace engine::nav

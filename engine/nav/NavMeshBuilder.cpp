@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/StableMath.h"
 
 namespace engine::nav {
 
@@ -54,7 +55,8 @@ struct DetailDeleter {
 // local +x maps to (cos, 0, -sin), local +z to (sin, 0, cos). Written as x, y, z triples.
 void rectangleCorners(const Vec3& center, float hx, float hz, float yawDegrees, float y, float* out) {
     const float yaw = yawDegrees * core::kDeg2Rad;
-    const float c = std::cos(yaw), s = std::sin(yaw);
+    float s, c;
+    core::stable::sincos(yaw, s, c);
     const float lx[4] = {-hx, hx, hx, -hx};
     const float lz[4] = {-hz, -hz, hz, hz};
     for (int i = 0; i < 4; ++i) {

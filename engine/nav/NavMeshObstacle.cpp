@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/core/StableMath.h"
 #include "engine/core/Transform.h"
 
 namespace engine::nav {
@@ -13,7 +14,7 @@ NavBox NavMeshObstacle::box() const {
     NavBox b;
     b.center = t.transformPoint(center);
     b.size = size * glm::abs(t.lossyScale());
-    b.yawDegrees = std::atan2(f.x, f.z) * core::kRad2Deg;
+    b.yawDegrees = core::stable::atan2(f.x, f.z) * core::kRad2Deg;
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/core/StableMath.h"
 #include "engine/core/Transform.h"
 
 namespace engine::nav {
@@ -14,7 +15,7 @@ NavGround NavMeshSurface::ground() const {
     NavGround g;
     g.center = t.transformPoint(center);
     g.size = Vec2(size.x * scale.x, size.y * scale.z);
-    g.yawDegrees = std::atan2(f.x, f.z) * core::kRad2Deg;
+    g.yawDegrees = core::stable::atan2(f.x, f.z) * core::kRad2Deg;
     return g;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
+#include "engine/core/StableMath.h"
 
 namespace engine::nav {
 
@@ -477,7 +478,7 @@ bool NavWorld::setRotation(NavAgentHandle h, const Quat& q) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     const Vec3 f = q * Vec3(0.0f, 0.0f, 1.0f);
-    if (f.x * f.x + f.z * f.z > 1e-12f) yaw_[i] = std::atan2(f.x, f.z);
+    if (f.x * f.x + f.z * f.z > 1e-12f) yaw_[i] = core::stable::atan2(f.x, f.z);
     return true;
 }
 
@@ -494,7 +495,9 @@ Vec3 NavWorld::velocity(NavAgentHandle h) const {
 Quat NavWorld::rotation(NavAgentHandle h) const {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return core::math::identity();
-    return glm::angleAxis(yaw_[i], Vec3(0.0f, 1.0f, 0.0f));
+    float s, c;
+    core::stable::sincos(yaw_[i] * 0.5f, s, c);
+    return Quat(c, 0.0f, s, 0.0f);  // the turn by yaw about +y
 }
 
 Vec3 NavWorld::destination(NavAgentHandle h) const {
@@ -907,8 +910,10 @@ void NavWorld::steer(float dt) {
                             const uint32_t lo = std::min(i, j), hi = std::max(i, j);
                             const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
                             const float s = i < j ? 1.0f : -1.0f;
-                            dx = s * std::cos(a);
-                            dz = s * std::sin(a);
+                            float sn, cs;
+                            core::stable::sincos(a, sn, cs);
+                            dx = s * cs;
+                            dz = s * sn;
                         } else {
                             dx /= d;
                             dz /= d;
@@ -1061,7 +1066,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
             } else {
                 corner = found[0];
                 float tail = -1.0f;
-                if (reachesEnd) tail = nc == 1 ? 0.0f : std::hypot(found[1].x - found[0].x, found[1].z - found[0].z);
+                if (reachesEnd) tail = nc == 1 ? 0.0f : core::stable::hypot(found[1].x - found[0].x, found[1].z - found[0].z);
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;

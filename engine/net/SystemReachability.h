@@ -1,7 +1,8 @@
 #pragma once
-// Desktop reachability. Without a probe address: reachable when a network interface other
-// than loopback is up with a routable address (no traffic). With a probe address: reachable
-// when the last connect to it succeeded; refresh() starts the next probe on the web client.
+// The system's reachability. Without a probe address: reachable when the machine looks
+// connected (anyRoutableInterface: a routable interface on the desktop, navigator.onLine in
+// the browser; no traffic). With a probe address: reachable when the last connect to it
+// succeeded; refresh() starts the next probe on the web client.
 
 #include "engine/net/NetworkReachability.h"
 

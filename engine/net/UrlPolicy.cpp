@@ -1,12 +1,12 @@
 #include "engine/net/UrlPolicy.h"
 
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <cstdlib>
+
+#include "engine/net/UrlParser.h"
 
 namespace engine::net {
 namespace {
@@ -14,14 +14,6 @@ namespace {
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
-}
-
-std::string part(CURLU* u, CURLUPart which) {
-    char* out = nullptr;
-    std::string result;
-    if (curl_url_get(u, which, &out, 0) == CURLUE_OK && out) result = out;
-    curl_free(out);
-    return result;
 }
 
 }  // namespace
@@ -61,23 +53,14 @@ UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
             return c;
         }
     }
-    CURLU* u = curl_url();
-    std::string text(url);
-    CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    if (rc != CURLUE_OK) {
-        curl_url_cleanup(u);
-        c.reason = std::string("The address is not a valid URL (") + curl_url_strerror(rc) + ").";
+    const UrlParts p = parseUrl(url);
+    if (!p.ok) {
+        c.reason = "The address is not a valid URL (" + p.error + ").";
         return c;
     }
-    c.scheme = lower(part(u, CURLUPART_SCHEME));
-    c.host = lower(part(u, CURLUPART_HOST));
-    std::string port = part(u, CURLUPART_PORT);
-    curl_url_cleanup(u);
-    if (c.scheme == "https") {
-        c.port = port.empty() ? 443 : std::atol(port.c_str());
-    } else {
-        c.port = port.empty() ? 80 : std::atol(port.c_str());
-    }
+    c.scheme = lower(p.scheme);
+    c.host = lower(p.host);
+    c.port = p.port.empty() ? (c.scheme == "https" ? 443 : 80) : std::atol(p.port.c_str());
     if (c.scheme != "https" && c.scheme != "http") {
         c.reason = "The scheme '" + c.scheme + "' is refused; only https addresses may be downloaded.";
         return c;
@@ -88,14 +71,12 @@ UrlCheck UrlPolicy::check(std::string_view url, bool allowLoopbackHttp) {
     }
     if (c.scheme == "https") {
         c.allowed = true;
-    } else if (c.scheme == "http") {
-        if (!allowLoopbackHttp) {
-            c.reason = "Plain http is refused; only https addresses may be downloaded.";
-        } else if (!isLoopbackHost(c.host)) {
-            c.reason = "Plain http is allowed only to loopback addresses, not to " + c.host + ".";
-        } else {
-            c.allowed = true;
-        }
+    } else if (!allowLoopbackHttp) {  // plain http
+        c.reason = "Plain http is refused; only https addresses may be downloaded.";
+    } else if (!isLoopbackHost(c.host)) {
+        c.reason = "Plain http is allowed only to loopback addresses, not to " + c.host + ".";
+    } else {
+        c.allowed = true;
     }
     return c;
 }
@@ -118,32 +99,21 @@ bool UrlPolicy::openable(std::string_view url, bool allowMarket, std::string* wh
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.empty()) return refuse("The address has no host.");
     if (authority.find('@') != std::string_view::npos) return refuse("The address carries a user name or password.");
-    CURLU* u = curl_url();
-    std::string text(url);
-    CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    std::string parsedScheme = rc == CURLUE_OK ? lower(part(u, CURLUPART_SCHEME)) : std::string();
-    std::string host = rc == CURLUE_OK ? part(u, CURLUPART_HOST) : std::string();
-    bool user = rc == CURLUE_OK && (!part(u, CURLUPART_USER).empty() || !part(u, CURLUPART_PASSWORD).empty());
-    curl_url_cleanup(u);
-    if (rc != CURLUE_OK) return refuse(std::string("The address is not a valid URL (") + curl_url_strerror(rc) + ").");
-    if (parsedScheme != scheme) return refuse(onlyWhat);
-    if (host.empty()) return refuse("The address has no host.");
-    if (user) return refuse("The address carries a user name or password.");
+    const UrlParts p = parseUrl(url);
+    if (!p.ok) return refuse("The address is not a valid URL (" + p.error + ").");
+    if (lower(p.scheme) != scheme) return refuse(onlyWhat);
+    if (p.host.empty()) return refuse("The address has no host.");
+    if (p.credentials) return refuse("The address carries a user name or password.");
     return true;
 }
 
 std::string UrlPolicy::redact(std::string_view url) {
-    CURLU* u = curl_url();
-    std::string text(url);
-    std::string out = "(invalid address)";
-    if (curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        out = lower(part(u, CURLUPART_SCHEME)) + "://" + lower(part(u, CURLUPART_HOST));
-        std::string port = part(u, CURLUPART_PORT);
-        if (!port.empty()) out += ":" + port;
-        out += "/...";
-    }
-    curl_url_cleanup(u);
-    // The host comes back percent-decoded: whatever bytes an address carried, the log line
+    const UrlParts p = parseUrl(url);
+    if (!p.ok) return "(invalid address)";
+    std::string out = lower(p.scheme) + "://" + lower(p.host);
+    if (!p.port.empty()) out += ":" + p.port;
+    out += "/...";
+    // The host may come back percent-decoded: whatever bytes an address carried, the log line
     // gets printable ASCII only.
     for (char& c : out) {
         auto b = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #pragma once
 // Which addresses a transfer may reach: https anywhere, plain http only to loopback
 // addresses and only when the settings allow it. Checked for the first hop and every redirect.
+// The rules are the same on every platform; the addresses are taken apart by UrlParser.
 
 #include <string>
 #include <string_view>

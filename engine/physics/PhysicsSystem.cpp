@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Log.h"
+#include "engine/core/StableMath.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -37,9 +38,9 @@ uint64_t nextSystemId() { return ++systemCounter(); }
 // straight up or down).
 float yawOf(const Quat& q) {
     const Vec3 f = q * Vec3(0, 0, 1);
-    if (f.x * f.x + f.z * f.z > 1e-8f) return std::atan2(f.x, f.z) * engine::core::kRad2Deg;
+    if (f.x * f.x + f.z * f.z > 1e-8f) return engine::core::stable::atan2(f.x, f.z) * engine::core::kRad2Deg;
     const Vec3 r = q * Vec3(1, 0, 0);
-    return std::atan2(-r.z, r.x) * engine::core::kRad2Deg;
+    return engine::core::stable::atan2(-r.z, r.x) * engine::core::kRad2Deg;
 }
 
 // Degenerate scales give tiny bodies rather than refused ones.

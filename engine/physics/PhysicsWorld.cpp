@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "engine/core/Log.h"
+#include "engine/core/StableMath.h"
 #include "engine/physics/Prism.h"
 #include "engine/physics/TriggerGrid.h"
 
@@ -73,8 +74,7 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
             p.cx = x;
             p.cz = z;
             const float a = -yaw * engine::core::kDeg2Rad;
-            p.c = std::cos(a);
-            p.s = std::sin(a);
+            engine::core::stable::sincos(a, p.s, p.c);
             p.hx = hx;
             p.hz = hz;
             p.r = radius;

@@ -17,6 +17,9 @@ struct WindowConfig {
     bool hidden = false;    // an invisible window that only provides a GL context
     int msaaSamples = 4;    // 0: none; falls back to none when the driver refuses
     bool vsync = true;
+    // Browser only: false keeps the canvas at width x height pixels instead of following the
+    // page's viewport (the desktop window can always be resized).
+    bool resizable = true;
 };
 
 class Window {
@@ -41,6 +44,8 @@ public:
     bool refreshSize();
 
     void swap();
+    // Asks for a new size in points (the drawable size follows; read it with refreshSize).
+    void resize(int width, int height);
     bool fullscreen() const { return fullscreen_; }
     void setFullscreen(bool on);
     void makeCurrent();
@@ -48,6 +53,8 @@ public:
 
 private:
     Window() = default;
+    // SDL's video and events, started for each window (the destructor stops them again).
+    static bool startVideo(std::string& error);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;

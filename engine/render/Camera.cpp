@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/StableMath.h"
 #include "engine/render/Screen.h"
 
 namespace engine::render {
@@ -69,8 +70,17 @@ Mat4 Camera::viewMatrix() const {
     return inverseRotation * glm::translate(Mat4(1.0f), -t.position());
 }
 
+// glm::perspectiveLH_NO's matrix, with the stable tangent: the bot looks through it, so it
+// is gameplay.
 Mat4 Camera::projectionMatrix() const {
-    return glm::perspectiveLH_NO(fieldOfView_ * engine::core::kDeg2Rad, aspect(), near_, far_);
+    const float tanHalf = engine::core::stable::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
+    Mat4 m(0.0f);
+    m[0][0] = 1.0f / (aspect() * tanHalf);
+    m[1][1] = 1.0f / tanHalf;
+    m[2][2] = (far_ + near_) / (far_ - near_);
+    m[2][3] = 1.0f;
+    m[3][2] = -(2.0f * far_ * near_) / (far_ - near_);
+    return m;
 }
 
 Vec3 Camera::worldToViewportPoint(const Vec3& world) const {
@@ -89,7 +99,7 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
     float ndcX = screen.x / static_cast<float>(Screen::width()) * 2.0f - 1.0f;
     float ndcY = screen.y / static_cast<float>(Screen::height()) * 2.0f - 1.0f;
-    float halfHeight = std::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
+    float halfHeight = engine::core::stable::tan(fieldOfView_ * engine::core::kDeg2Rad * 0.5f);
     Vec3 local(ndcX * halfHeight * aspect() * screen.z, ndcY * halfHeight * screen.z, screen.z);
     const auto& t = transform();
     return t.position() + glm::normalize(t.rotation()) * local;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
+#include "engine/core/StableMath.h"
 
 namespace game {
 
@@ -10,7 +11,7 @@ using engine::input::Input;
 using engine::input::TouchPhase;
 
 float GX_RotateCharacter::Vector2ToAngle(engine::core::Vec2 v) {
-    return std::fmod(std::atan2(v.y, v.x) * engine::core::kRad2Deg - 90.0f + 360.0f, 360.0f);
+    return std::fmod(engine::core::stable::atan2(v.y, v.x) * engine::core::kRad2Deg - 90.0f + 360.0f, 360.0f);
 }
 
 void GX_RotateCharacter::update() {

@@ -9,6 +9,7 @@
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
+#include "engine/core/StableMath.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Vec3 flat(const Vec3& v) { return Vec3(v.x, 0.0f, v.z); }
 
-float distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float distance(const Vec3& a, const Vec3& b) { return engine::core::stable::hypot(a.x - b.x, a.z - b.z); }
 
 // The leader's body fits along the way from a to b: three rays a body-width apart.
 bool rayClearWay(const Vec3& a, const Vec3& b, float halfWidth = 0.5f) {
@@ -174,7 +175,7 @@ Vec3 BotBrain::openDirection(const Vec3& p, const Vec3& preferred) {
     float bestScore = -kInf;
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * 0.785398f;
-        const Vec3 d(std::sin(a), 0.0f, std::cos(a));
+        const Vec3 d(engine::core::stable::sin(a), 0.0f, engine::core::stable::cos(a));
         if (!clear_(p, p + d * 6.0f)) continue;
         const float score = glm::dot(d, preferred) + 0.05f * static_cast<float>(random() % 5);
         if (score > bestScore) {
@@ -186,7 +187,7 @@ Vec3 BotBrain::openDirection(const Vec3& p, const Vec3& preferred) {
 }
 
 void BotBrain::refreshPedestrians(const GX_GameManager& gm) {
-    // The list only grows during a match and is cleared when one starts; an entry whose object
+    // The list only grows (a new scene brings a new manager); an entry whose object
     // changed, or whose follower was missing, is looked up again, so nothing stale is read.
     if (pedestriansOf_.get() != &gm) {
         pedestriansOf_ = engine::core::Ref<GX_GameManager>(&gm);

@@ -1,9 +1,16 @@
 // The browser build in headless Chromium (Debian's chromium, driven by playwright-core):
 // first frame, no console error, touch taps through the menu, a drag that turns the leader,
 // the chosen skin kept across a reload, a hidden page pausing the game, and a phone-sized
-// touch-only viewport. Prints one JSON line of figures; exits non-zero on the first failure.
+// touch-only viewport. The desktop run is recorded (--record) and saved through the page's
+// button as a download; the recording is then watched in the page (--replay from a URL) to
+// "replay matches", and a damaged replay must stop the page with the reader's message.
+// Prints one JSON line of figures; exits non-zero on the first failure.
 //
-//   node tests/web/browser.mjs URL [--shots DIR]
+//   node tests/web/browser.mjs URL [--shots DIR] [--replays DIR]
+//   --replays DIR   keeps the recording there (browser.thr) for the desktop and node builds
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { createRequire } from "node:module";
 
 // playwright-core lives in the npm cache that scripts/web-test fills (found through NODE_PATH).
@@ -12,8 +19,10 @@ const { chromium } = createRequire(import.meta.url)("playwright-core");
 const url = process.argv[2];
 const shotsAt = process.argv.indexOf("--shots");
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : "";
+const replaysAt = process.argv.indexOf("--replays");
+const replays = replaysAt > 0 ? process.argv[replaysAt + 1] : fs.mkdtempSync(path.join(os.tmpdir(), "throng-replays-"));
 if (!url) {
-  console.error("usage: node tests/web/browser.mjs URL [--shots DIR]");
+  console.error("usage: node tests/web/browser.mjs URL [--shots DIR] [--replays DIR]");
   process.exit(2);
 }
 
@@ -41,9 +50,9 @@ function watchConsole(page, label) {
   page.on("pageerror", (e) => failures.push(`${label}: page error: ${e.message}`));
 }
 
-async function firstFrame(page) {
+async function firstFrame(page, query = "") {
   const t0 = Date.now();
-  await page.goto(url, { waitUntil: "load" });
+  await page.goto(url + query, { waitUntil: "load" });
   await waitFor(page, "the first frame", () => window.throngFirstFrameAt !== undefined);
   const atMs = await page.evaluate(() => window.throngFirstFrameAt);
   return { firstFrameMs: Math.round(atMs), wallMs: Date.now() - t0 };
@@ -161,7 +170,7 @@ try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true });
     const page = await context.newPage();
     watchConsole(page, "desktop");
-    const load = await firstFrame(page);
+    const load = await firstFrame(page, "?arg=--record&arg=browser.thr");
     figures.desktop = { ...load };
     await toMenu(page);
     const skinBefore = (await probe(page, "state")).skin;
@@ -191,13 +200,26 @@ try {
       return !s.paused && s.frames > n;
     }, hiddenLater.frames, 5000);
 
+    // The recording is finished by the page's button and arrives as a download.
+    const downloaded = page.waitForEvent("download", { timeout: 10000 });
+    await page.click("#save-replay");
+    const download = await downloaded;
+    const recording = path.join(replays, "browser.thr");
+    await download.saveAs(recording);
+    const kept = await page.evaluate(() => Module.throngFiles["browser.thr"]?.length);
+    const bytes = fs.statSync(recording).size;
+    check(download.suggestedFilename() === "browser.thr" && bytes > 1000 && kept === bytes,
+          `the recording is offered as browser.thr (${download.suggestedFilename()}, ${bytes} bytes, ${kept} kept)`);
+    check(!(await page.isVisible("#save-replay")), "the save button goes once the replay is saved");
+    figures.recording = { bytes };
+
     // The chosen skin is saved in the browser and comes back after a reload.
     await sleep(300);
     await page.reload({ waitUntil: "load" });
     await waitFor(page, "the first frame after the reload", () => window.throngFirstFrameAt !== undefined);
-    const kept = (await probe(page, "state")).skin;
-    check(kept === skin, `the chosen skin survives a reload (chose ${skin}, found ${kept})`);
-    figures.desktop.skin = { before: skinBefore, chosen: skin, afterReload: kept };
+    const keptSkin = (await probe(page, "state")).skin;
+    check(keptSkin === skin, `the chosen skin survives a reload (chose ${skin}, found ${keptSkin})`);
+    figures.desktop.skin = { before: skinBefore, chosen: skin, afterReload: keptSkin };
     await context.close();
   }
   // A phone: portrait, touch only, high pixel ratio.
@@ -218,6 +240,33 @@ try {
     Object.assign(figures.phone, await measureFps(page, 4));
     figures.phone.drawable = s.drawable;
     if (shots) await page.screenshot({ path: `${shots}/web-phone-match.png` });
+    await context.close();
+  }
+  // The recording watched in the page at eight times the speed, fetched from a URL; then a
+  // damaged file.
+  {
+    const context = await browser.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true });
+    const page = await context.newPage();
+    const verdicts = [];
+    page.on("console", (m) => { if (/^replay (matches|diverges)/.test(m.text())) verdicts.push(m.text()); });
+    page.on("pageerror", (e) => failures.push(`replay: page error: ${e.message}`));
+    await page.route("**/replays/*", (route) => route.fulfill({
+      body: route.request().url().endsWith("/bad.thr") ? Buffer.from("THRONGRP\x07\x00") : fs.readFileSync(path.join(replays, "browser.thr")) }));
+    const t0 = Date.now();
+    await firstFrame(page, "?arg=--replay&arg=replays/browser.thr");
+    for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowUp");
+    const until = Date.now() + 60000;
+    while (!verdicts.length && Date.now() < until) await sleep(100);
+    check(verdicts.length === 1, "the replay in the page ends with a verdict");
+    check(verdicts[0].startsWith("replay matches"), `the page plays its own recording the same: ${verdicts[0]}`);
+    figures.replay = { verdict: verdicts[0], watchMs: Date.now() - t0 };
+    if (shots) await page.screenshot({ path: `${shots}/web-replay-end.png` });
+
+    await page.goto(url + "?arg=--replay&arg=replays/bad.thr", { waitUntil: "load" });
+    await waitFor(page, "the page to stop on the damaged replay", () => window.Module && window.Module.throngExit);
+    const exit = await page.evaluate(() => [Module.throngExit, document.getElementById("failure").textContent]);
+    check(exit[0].code === 2 && /bad\.thr: replay format version 7; this build reads version 1/.test(exit[1]),
+          `a damaged replay stops the page with the reader's message and code 2 (${JSON.stringify(exit)})`);
     await context.close();
   }
 } catch (e) {

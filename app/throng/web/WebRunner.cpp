@@ -2,6 +2,9 @@
 // the page once per display refresh instead of a blocking loop. The canvas follows the
 // viewport (SDL reports its resizes), a hidden page pauses the game and its sound, each save
 // is written back to the browser's storage, and the first frame takes the loading bar away.
+// With --record the page's loop records the run: the replay is finished when the run ends (its
+// frame or time budget, or two seconds after an autoplay match) or when the player presses the
+// page's "Save the replay" button, and the page offers it as a download.
 
 #include "app/throng/WindowRunner.h"
 
@@ -24,6 +27,7 @@
 #include "engine/platform/web/Page.h"
 #include "engine/render/Screen.h"
 #include "game/registry/GameRegistry.h"
+#include "game/replay/ReplayRecorder.h"
 
 namespace throng {
 
@@ -48,6 +52,7 @@ struct WebRun {
     engine::audio::AudioSystem* audio = nullptr;
     engine::gfx::GfxSystem* gfx = nullptr;
     std::unique_ptr<game::AutoplayBot> bot;
+    game::ReplayRecorder* recorder = nullptr;  // main()'s, which outlives it (static)
     double t0 = Page::now();
     double afterEnd = -1;
     bool hidden = false;
@@ -64,12 +69,14 @@ struct WebRun {
                                            static_cast<float>(window->width()));
         }
         PageProbe::setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+        if (recorder) recorder->screenChanged();
     }
 
     void setPaused(bool on) {
         if (on == paused) return;
         paused = on;
         Engine::instance().applicationFocus(!on);
+        if (recorder) recorder->focusChanged(!on);
         audio->setPaused(on);
         if (!on) pacer.resume(Page::now() - t0);
         PageProbe::setPaused(on);
@@ -101,6 +108,19 @@ struct WebRun {
         std::cout << s.dump() << std::endl;
     }
 
+    // Finishes the recording and hands the file to the page.
+    void finishRecording() {
+        if (!recorder || !recorder->isOpen()) return;
+        Page::setSaveButton({});
+        std::string error;
+        if (!recorder->finish(error)) {
+            std::cerr << "throng: " << error << "\n";
+            return;
+        }
+        Debug::log("Replay recorded: " + options.recordFile + " (" + std::to_string(recorder->frames()) + " frames)");
+        Page::offerFile(options.recordFile);
+    }
+
     bool frame() {
         Engine& engine = Engine::instance();
         pump.poll();
@@ -117,13 +137,15 @@ struct WebRun {
         if (PageProbe::frames() == 0) dt = Time::simulatedFrameTime();
         if (bot) bot->beforeFrame(PageProbe::simulated());
         const double before = Page::now();
-        engine.frame(dt);
+        if (recorder) recorder->frame(dt);
+        else engine.frame(dt);
         PageProbe::frameDone(dt, Page::now() - before);
         if (PageProbe::frames() == 1) Page::firstFrameDrawn();
         Page::persistChangedFiles();
         if (!printedSummary && (options.frames || options.duration || options.autoplay) &&
             finishedRun(PageProbe::frames(), PageProbe::simulated())) {
             printSummary(PageProbe::frames(), PageProbe::simulated());
+            finishRecording();
         }
         return true;
     }
@@ -136,13 +158,9 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
         std::cerr << "throng: pictures of headless runs (--screenshot) are made by the desktop build\n";
         return 1;
     }
-    // The page's loop outlives main(), and the recorder is main()'s.
-    if (recorder) {
-        std::cerr << "throng: recording a replay of a windowed run is done by the desktop build\n";
-        return 1;
-    }
     auto* run = new WebRun();  // lives as long as the page
     run->options = o;
+    run->recorder = recorder;
     std::string error;
     engine::platform::WindowConfig cfg;
     cfg.width = o.width;
@@ -154,6 +172,7 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
         return 1;
     }
     run->applyGeometry();
+    if (recorder) Page::setSaveButton([run] { run->finishRecording(); });
     Engine& engine = Engine::instance();
     run->audio = &audioSystem(engine);
     if (!run->audio->openDevice(error)) Debug::logWarning("Sound is off: " + error);

@@ -25,7 +25,7 @@ add_custom_target(throng_web_font DEPENDS ${_font_dir}/DejaVuSans-Bold.ttf)
 
 set(_common_link
   -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_throng_probe','_throng_fetch_arrived','_htons','_ntohs']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_throng_probe','_throng_fetch_arrived','_throng_page_save','_htons','_ntohs']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']")
 
 add_executable(throng ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

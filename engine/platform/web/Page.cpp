@@ -18,6 +18,19 @@ std::function<void(bool)>& visibilityFn() {
     return f;
 }
 
+std::function<void()>& saveFn() {
+    static std::function<void()> f;
+    return f;
+}
+
+EM_JS(void, pageOfferFile, (const char* path), {
+    if (Module.throngOffer) Module.throngOffer(UTF8ToString(path));
+});
+
+EM_JS(void, pageShowSave, (int on), {
+    if (Module.throngShowSave) Module.throngShowSave(on !== 0);
+});
+
 void onFrame() {
     if (!frameFn()()) emscripten_cancel_main_loop();
 }
@@ -31,6 +44,9 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 
 void Page::runFrames(std::function<bool()> frame) {
     frameFn() = std::move(frame);
+    // main() returns into the page from here on; without this mark the page takes that return
+    // for the end of the run (page.js).
+    EM_ASM({ Module.throngLooping = true; });
     // 0: the browser's refresh rate (requestAnimationFrame); true: never return here.
     emscripten_set_main_loop(onFrame, 0, true);
     __builtin_unreachable();
@@ -61,4 +77,30 @@ void Page::firstFrameDrawn() {
 
 double Page::now() { return emscripten_get_now() / 1000.0; }
 
+void Page::offerFile(const std::string& path) {
+    pageOfferFile(path.c_str());
+}
+
+void Page::setSaveButton(std::function<void()> save) {
+    saveFn() = std::move(save);
+    pageShowSave(saveFn() ? 1 : 0);
+}
+
+void Page::fitCanvas() {
+    EM_ASM({
+        var c = Module.canvas;
+        if (!c) return;
+        c.style.width = "100%";
+        c.style.height = "100%";
+        c.style.objectFit = "contain";
+    });
+}
+
 }  // namespace engine::platform
+
+// The page's "Save the replay" button.
+extern "C" EMSCRIPTEN_KEEPALIVE void throng_page_save() {
+    auto save = engine::platform::saveFn();  // a copy: the call may take the button away
+    if (save) save();
+}
+

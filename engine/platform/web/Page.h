@@ -5,6 +5,7 @@
 // (page.js) mounts the saved-files folder before main() runs.
 
 #include <functional>
+#include <string>
 
 namespace engine::platform {
 
@@ -28,6 +29,19 @@ public:
 
     // Seconds on a steady clock (performance.now()).
     static double now();
+
+    // Hands the player a file the game wrote (a recorded replay, at `path` in the game's file
+    // system): the page offers it as a download and keeps its bytes for scripts in
+    // Module.throngFiles[file name].
+    static void offerFile(const std::string& path);
+
+    // While `save` is set the page shows its "Save the replay" button; a click on it calls
+    // `save`. An empty function takes the button away.
+    static void setSaveButton(std::function<void()> save);
+
+    // Makes the canvas keep its own size in pixels and fit the page with its proportions (a
+    // replay shows the screen it was recorded on, whatever the viewport).
+    static void fitCanvas();
 };
 
 }  // namespace engine::platform

@@ -48,3 +48,59 @@ Module.printErr = Module.printErr || function (text) {
   else if (/^warning:/.test(text)) console.warn(text);
   else console.log(text);
 };
+// Replays. `--replay URL` (index.html?arg=--replay&arg=URL) names a file on the web: it is
+// fetched before main() starts, kept in the memory file system under /replays, and the game
+// reads it from there like any replay file. `--record FILE` writes into the memory file
+// system; when the recording is finished the game hands the file over (Module.throngOffer): it
+// is offered as a download and kept as Module.throngFiles[name].
+Module.throngFiles = {};
+Module.preRun.push(function () {
+  var args = Module.arguments || [];
+  var at = args.indexOf("--replay");
+  if (at < 0 || at + 1 >= args.length) return;
+  var url = args[at + 1];
+  var name = (url.split(/[?#]/)[0].split("/").pop() || "replay").replace(/[^A-Za-z0-9._-]/g, "_");
+  var path = "/replays/" + name;
+  args[at + 1] = path;
+  FS.mkdirTree("/replays");
+  addRunDependency("throng-replay");
+  fetch(url).then(function (r) {
+    if (!r.ok) throw new Error("HTTP " + r.status);
+    return r.arrayBuffer();
+  }).then(function (bytes) {
+    FS.writeFile(path, new Uint8Array(bytes));
+  }).catch(function (e) {
+    Module.printErr("throng: " + url + ": the replay could not be fetched (" + (e && e.message || e) + ")");
+  }).finally(function () {
+    removeRunDependency("throng-replay");
+  });
+});
+Module.throngOffer = function (path) {
+  var bytes = FS.readFile(path);
+  var name = path.split("/").pop();
+  Module.throngFiles[name] = bytes;
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+};
+// A run that ends without a frame loop (a replay file that cannot be read, a failed start):
+// main() has returned. The first "throng:" error line is the reason (Module.throngEnded).
+(function () {
+  var firstError = "";
+  var printErr = Module.printErr;
+  Module.printErr = function (text) {
+    if (!firstError && /^throng: (?!warning)/.test(text)) firstError = text.replace(/^throng: /, "");
+    printErr(text);
+  };
+  Module.postRun = [].concat(Module.postRun || []);
+  Module.postRun.push(function () {
+    if (Module.throngLooping) return;
+    var code = typeof EXITSTATUS === "number" ? EXITSTATUS : 0;
+    Module.throngExit = { code: code, message: firstError };
+    if (Module.throngEnded) Module.throngEnded(code, firstError);
+  });
+})();

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavPathTree.h"
 #include "engine/nav/NavWorld.h"
 
 using namespace engine::nav;
@@ -545,4 +546,34 @@ TEST_F(NavWorldTest, CrowdAtTheDestinationHoldsAnAgentBackOnlyWhileItStays) {
         EXPECT_EQ(w.destination(late), spot);
         EXPECT_LT(flatDistance(w.position(late), spot), 0.3f);
     }
+}
+
+TEST_F(NavWorldTest, PolygonClearanceAgreesWithThePointTest) {
+    // Over the fixture's polygons: a point with clearance is inside, one with negative clearance
+    // outside, and any move shorter than the clearance stays inside.
+    NavPolyIndex index;
+    index.build(mesh_->detour());
+    ASSERT_GT(index.size(), 4u);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> coord(-31.0f, 31.0f), unit(-1.0f, 1.0f);
+    int inside = 0, outside = 0;
+    for (uint32_t poly = 0; poly < index.size(); ++poly) {
+        for (int k = 0; k < 400; ++k) {
+            const float x = coord(rng), z = coord(rng);
+            const float c = index.clearance(poly, x, z);
+            if (std::fabs(c) < 1e-3f) continue;  // on an edge: the point test alone decides
+            EXPECT_EQ(c > 0.0f, index.contains(poly, x, z)) << poly << " at " << x << ", " << z;
+            if (c <= 0.0f) {
+                ++outside;
+                continue;
+            }
+            ++inside;
+            const float dx = unit(rng), dz = unit(rng), len = std::hypot(dx, dz);
+            if (len < 1e-3f) continue;
+            const float step = 0.999f * c / len;
+            EXPECT_TRUE(index.contains(poly, x + dx * step, z + dz * step));
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using engine::net::UrlPolicy;
 
 namespace {
@@ -58,8 +60,10 @@ TEST(UrlPolicyTest, LoopbackAddressesAreRecognisedByValue) {
 
 TEST(UrlPolicyTest, RedactKeepsOnlySchemeAndHost) {
     EXPECT_EQ(UrlPolicy::redact("https://api.example.com:8443/1/users/abc?token=zzz"), "https://api.example.com:8443/...");
-    // A percent-encoded host decodes to any bytes; the log line gets printable ASCII (found by fuzzing).
-    EXPECT_EQ(UrlPolicy::redact("https://ex%ddample.com/"), "https://ex?ample.com/...");
+    // A percent-encoded host decodes to any bytes; the log line gets printable ASCII (found by
+    // fuzzing). libcurl keeps such a host; the browser's URL parser refuses it.
+    const std::string odd = UrlPolicy::redact("https://ex%ddample.com/");
+    EXPECT_TRUE(odd == "https://ex?ample.com/..." || odd == "(invalid address)") << odd;
     EXPECT_EQ(UrlPolicy::encodeComponent("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
 }
 

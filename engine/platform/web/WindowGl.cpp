@@ -1,21 +1,16 @@
 // The browser's window: SDL's canvas with a WebGL 2 context (GLES 3.0). The canvas follows
 // the page's viewport: SDL resizes its backing store to the CSS size times the device pixel
-// ratio and reports a resize, and drawing happens at that drawable size.
+// ratio and reports a resize, and drawing happens at that drawable size. A canvas that is not
+// resizable keeps the size it was made with, in pixels.
 
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
 
-#include "engine/platform/EventPump.h"
-
 namespace engine::platform {
 
 std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& error) {
-    EventPump::configureHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!startVideo(error)) return nullptr;
     std::unique_ptr<Window> w(new Window());
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -26,7 +21,8 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& err
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     // The canvas is not multisampled: the renderer resolves its own multisampled target.
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (cfg.resizable) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     w->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cfg.width,
                                   cfg.height, flags);
     if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
@@ -40,30 +36,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string& err
     return w;
 }
 
-Window::~Window() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
-bool Window::refreshSize() {
-    int dw = drawableWidth_, dh = drawableHeight_;
-    SDL_GetWindowSize(window_, &width_, &height_);
-    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
-    if (drawableWidth_ <= 0) drawableWidth_ = width_;
-    if (drawableHeight_ <= 0) drawableHeight_ = height_;
-    return dw != drawableWidth_ || dh != drawableHeight_;
-}
-
 // The browser presents the canvas when the frame callback returns.
 void Window::swap() {}
-
-void Window::setFullscreen(bool on) {
-    if (on == fullscreen_) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
-    refreshSize();
-}
-
-void Window::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 
 }  // namespace engine::platform

@@ -1,0 +1,101 @@
+// Watching a replay in a desktop window (the browser's page loop is in web/WebReplay.cpp).
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "app/throng/ReplayRunner.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/GfxSystem.h"
+#include "engine/gfx/Screenshot.h"
+#include "engine/platform/EventPump.h"
+#include "engine/platform/Window.h"
+
+namespace throng {
+
+using Clock = std::chrono::steady_clock;
+using engine::input::FedEvent;
+
+// Watching in a window (the controls are ReplayViewer's). The window stays open on the last
+// frame; with --screenshot it writes the picture there and closes.
+int watchReplay(const Options& o, std::unique_ptr<ReplaySession>& session) {
+    const game::Replay& replay = session->replay;
+    game::ReplayPlayer& player = *session->player;
+    std::string error;
+    engine::platform::WindowConfig cfg;
+    cfg.title = "Throng replay";
+    cfg.width = replay.width;
+    cfg.height = replay.height;
+    auto window = engine::platform::Window::create(cfg, error);
+    if (!window) {
+        std::cerr << "throng: " << error << " (use --headless to check the replay without a window)\n";
+        return 1;
+    }
+    engine::platform::EventPump pump;
+    pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+    auto& engine = engine::core::Engine::instance();
+    engine::audio::AudioSystem* audio = engine.system<engine::audio::AudioSystem>();
+    if (!audio) audio = &engine.addSystem<engine::audio::AudioSystem>();
+    if (!audio->openDevice(error)) engine::core::Debug::logWarning("Sound is off: " + error);
+    engine::gfx::GfxConfig gfxConfig;
+    if (const char* font = std::getenv("THRONG_FONT"); font && *font) gfxConfig.fontPath = font;
+    auto& gfx = engine.addSystem<engine::gfx::GfxSystem>(gfxConfig);
+    if (!gfx.init(error)) {
+        std::cerr << "throng: " << error << "\n";
+        return 1;
+    }
+
+    ReplayViewer viewer;
+    player.keepLiveInputOut([&](const FedEvent& e) { viewer.apply(e, player); });
+
+    bool ok = true;
+    auto due = Clock::now();
+    while (!viewer.quit && !engine.quitRequested()) {
+        pump.poll();
+        if (pump.quitRequested()) break;
+        if (pump.takeFullscreenToggle()) window->setFullscreen(!window->fullscreen());
+        if (pump.takeResized() || window->refreshSize()) {
+            window->refreshSize();
+            pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+        }
+        bool run = !player.finished() && pump.active() && (!viewer.paused || viewer.stepOnce);
+        if (run) {
+            viewer.stepOnce = false;
+            double dt = player.nextFrameSeconds();
+            player.step();
+            viewer.afterStep(player);
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt / viewer.speed));
+        } else {
+            // Paused, finished or out of focus: keep drawing, nothing moves.
+            engine::gfx::GfxSystem* g = engine.system<engine::gfx::GfxSystem>();
+            if (g) g->renderNow();
+            due = Clock::now() + std::chrono::milliseconds(30);
+        }
+        if (player.finished() && !o.screenshot.empty()) {
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            gfx.capture(rgba, w, h);
+            if (!engine::gfx::Screenshot::writePng(o.screenshot, w, h, rgba, error)) {
+                std::cerr << "throng: " << error << "\n";
+                ok = false;
+            }
+            break;
+        }
+        window->swap();
+        auto now = Clock::now();
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        } else if (now - due > std::chrono::milliseconds(250)) {
+            due = now;  // fell behind (a slow machine or a high speed): do not race to catch up
+        }
+    }
+    gfx.shutdown();
+    audio->closeDevice();
+    return !ok || player.divergence() ? 1 : 0;
+}
+
+}  // namespace throng
