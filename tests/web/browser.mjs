@@ -3,7 +3,8 @@
 // the chosen skin kept across a reload, a hidden page pausing the game, and a phone-sized
 // touch-only viewport. The desktop run is recorded (--record) and saved through the page's
 // button as a download; the recording is then watched in the page (--replay from a URL) to
-// "replay matches", and a damaged replay must stop the page with the reader's message.
+// "replay matches" and checked headless in the page to the same verdict, and a damaged replay
+// must stop the page with the reader's message.
 // Prints one JSON line of figures; exits non-zero on the first failure.
 //
 //   node tests/web/browser.mjs URL [--shots DIR] [--replays DIR]
@@ -267,6 +268,13 @@ try {
     const exit = await page.evaluate(() => [Module.throngExit, document.getElementById("failure").textContent]);
     check(exit[0].code === 2 && /bad\.thr: replay format version 7; this build reads version 1/.test(exit[1]),
           `a damaged replay stops the page with the reader's message and code 2 (${JSON.stringify(exit)})`);
+
+    // Checked without drawing: the verdict comes back as the run's end, with code 0.
+    await page.goto(url + "?arg=--headless&arg=--replay&arg=replays/browser.thr", { waitUntil: "load" });
+    await waitFor(page, "the headless replay's verdict", () => window.Module && window.Module.throngExit);
+    const headless = await page.evaluate(() => Module.throngExit);
+    check(headless.code === 0 && headless.message === verdicts[0],
+          `the page checks the replay headless to the same verdict (${JSON.stringify(headless)})`);
     await context.close();
   }
 } catch (e) {

@@ -89,18 +89,25 @@ Module.throngOffer = function (path) {
 };
 // A run that ends without a frame loop (a replay file that cannot be read, a failed start):
 // main() has returned. The first "throng:" error line is the reason (Module.throngEnded).
+// A run that ends well without one (--headless) leaves its last output line as the message.
 (function () {
-  var firstError = "";
+  var firstError = "", lastOut = "";
   var printErr = Module.printErr;
   Module.printErr = function (text) {
     if (!firstError && /^throng: (?!warning)/.test(text)) firstError = text.replace(/^throng: /, "");
     printErr(text);
   };
+  var print = Module.print || function (text) { console.log(text); };
+  Module.print = function (text) {
+    if (text) lastOut = text;
+    print(text);
+  };
   Module.postRun = [].concat(Module.postRun || []);
   Module.postRun.push(function () {
     if (Module.throngLooping) return;
     var code = typeof EXITSTATUS === "number" ? EXITSTATUS : 0;
-    Module.throngExit = { code: code, message: firstError };
-    if (Module.throngEnded) Module.throngEnded(code, firstError);
+    var message = code === 0 ? lastOut : firstError || lastOut;
+    Module.throngExit = { code: code, message: message };
+    if (Module.throngEnded) Module.throngEnded(code, message);
   });
 })();
