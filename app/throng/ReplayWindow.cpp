@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/throng/DesktopWindow.h"
 #include "app/throng/ReplayRunner.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -25,29 +26,18 @@ using engine::input::FedEvent;
 int watchReplay(const Options& o, std::unique_ptr<ReplaySession>& session) {
     const game::Replay& replay = session->replay;
     game::ReplayPlayer& player = *session->player;
-    std::string error;
     engine::platform::WindowConfig cfg;
     cfg.title = "Throng replay";
     cfg.width = replay.width;
     cfg.height = replay.height;
-    auto window = engine::platform::Window::create(cfg, error);
-    if (!window) {
-        std::cerr << "throng: " << error << " (use --headless to check the replay without a window)\n";
-        return 1;
-    }
     engine::platform::EventPump pump;
-    pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+    auto window = openWindow(cfg, pump, "use --headless to check the replay without a window");
+    if (!window) return 1;
     auto& engine = engine::core::Engine::instance();
-    engine::audio::AudioSystem* audio = engine.system<engine::audio::AudioSystem>();
-    if (!audio) audio = &engine.addSystem<engine::audio::AudioSystem>();
-    if (!audio->openDevice(error)) engine::core::Debug::logWarning("Sound is off: " + error);
-    engine::gfx::GfxConfig gfxConfig;
-    if (const char* font = std::getenv("THRONG_FONT"); font && *font) gfxConfig.fontPath = font;
-    auto& gfx = engine.addSystem<engine::gfx::GfxSystem>(gfxConfig);
-    if (!gfx.init(error)) {
-        std::cerr << "throng: " << error << "\n";
-        return 1;
-    }
+    engine::gfx::GfxSystem* drawing = startSoundAndDrawing(engine);
+    if (!drawing) return 1;
+    auto& gfx = *drawing;
+    auto& audio = audioSystem(engine);
 
     ReplayViewer viewer;
     player.keepLiveInputOut([&](const FedEvent& e) { viewer.apply(e, player); });
@@ -79,6 +69,7 @@ int watchReplay(const Options& o, std::unique_ptr<ReplaySession>& session) {
             std::vector<uint8_t> rgba;
             int w = 0, h = 0;
             gfx.capture(rgba, w, h);
+            std::string error;
             if (!engine::gfx::Screenshot::writePng(o.screenshot, w, h, rgba, error)) {
                 std::cerr << "throng: " << error << "\n";
                 ok = false;
@@ -94,7 +85,7 @@ int watchReplay(const Options& o, std::unique_ptr<ReplaySession>& session) {
         }
     }
     gfx.shutdown();
-    audio->closeDevice();
+    audio.closeDevice();
     return !ok || player.divergence() ? 1 : 0;
 }
 

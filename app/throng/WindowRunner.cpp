@@ -1,5 +1,7 @@
 #include "app/throng/WindowRunner.h"
 
+#include "app/throng/DesktopWindow.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -35,25 +37,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-engine::gfx::GfxConfig gfxConfig() {
-    engine::gfx::GfxConfig c;
-    if (const char* font = std::getenv("THRONG_FONT"); font && *font) c.fontPath = font;
-    return c;
-}
-
-// Multisampling: THRONG_MSAA=0/2/4/8 (default 4).
-int msaaSamples() {
-    const char* v = std::getenv("THRONG_MSAA");
-    if (!v || !*v) return 4;
-    int n = std::atoi(v);
-    return n == 0 || n == 2 || n == 4 || n == 8 ? n : 4;
-}
-
-engine::audio::AudioSystem& audioSystem(Engine& engine) {
-    if (auto* a = engine.system<engine::audio::AudioSystem>()) return *a;
-    return engine.addSystem<engine::audio::AudioSystem>();
-}
 
 // Stops a run as the options say: a frame or time budget, else (autoplay) two seconds after
 // the match is over.
@@ -156,30 +139,22 @@ int runOffscreen(const Options& o, game::ReplayRecorder* recorder) {
 int runWindow(const Options& o, game::ReplayRecorder* recorder) {
     if (o.headless) return runOffscreen(o, recorder);
 
-    std::string error;
     engine::platform::WindowConfig cfg;
     cfg.width = o.width;
     cfg.height = o.height;
     cfg.msaaSamples = msaaSamples();
     cfg.vsync = !o.unpaced;
-    auto window = engine::platform::Window::create(cfg, error);
-    if (!window) {
-        std::cerr << "throng: " << error << " (use --headless to run without a window)\n";
-        return 1;
-    }
     engine::platform::EventPump pump;
-    pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+    auto window = openWindow(cfg, pump, "use --headless to run without a window");
+    if (!window) return 1;
     engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
     if (recorder) recorder->screenChanged();
 
     Engine& engine = Engine::instance();
+    engine::gfx::GfxSystem* drawing = startSoundAndDrawing(engine);
+    if (!drawing) return 1;
+    auto& gfx = *drawing;
     auto& audio = audioSystem(engine);
-    if (!audio.openDevice(error)) Debug::logWarning("Sound is off: " + error);
-    auto& gfx = engine.addSystem<engine::gfx::GfxSystem>(gfxConfig());
-    if (!gfx.init(error)) {
-        std::cerr << "throng: " << error << "\n";
-        return 1;
-    }
 
     auto bot = o.autoplay ? game::makeAutoplayBot(o.matches, o.bot) : nullptr;
     RunLimit limit{o};

@@ -45,12 +45,15 @@ session() {
   "$exe" --scene Game --prefs "$prefs" --duration "$seconds" --log "$work/$name.log" >"$work/$name.json" \
     2>"$work/$name.err" &
   local pid=$! wid=""
-  for _ in $(seq 1 100); do
+  # A loaded machine (the whole suite at once under a software renderer) may take many
+  # seconds to show the window: wait up to a minute, but not for a game that has exited.
+  for _ in $(seq 1 600); do
     wid="$(xdotool search --onlyvisible --name Throng 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "$name: the game exited before its window appeared ($(cat "$work/$name.err"))"
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "$name: no window appeared"
+  [ -n "$wid" ] || fail "$name: no window appeared within a minute"
   xdotool windowfocus "$wid" 2>/dev/null || true
   until_line "$name" "shipinFalse"  # the game scene has started
   sleep 0.5
