@@ -41,6 +41,19 @@ std::unique_ptr<engine::platform::Window> openWindow(const engine::platform::Win
     return window;
 }
 
+bool pollWindow(engine::platform::Window& window, engine::platform::EventPump& pump, bool& resized) {
+    pump.poll();
+    resized = false;
+    if (pump.quitRequested()) return false;
+    if (pump.takeFullscreenToggle()) window.setFullscreen(!window.fullscreen());
+    if (pump.takeResized() || window.refreshSize()) {
+        window.refreshSize();
+        pump.setGeometry(window.width(), window.height(), window.drawableWidth(), window.drawableHeight());
+        resized = true;
+    }
+    return true;
+}
+
 engine::gfx::GfxSystem* startSoundAndDrawing(engine::core::Engine& engine) {
     std::string error;
     if (!audioSystem(engine).openDevice(error)) engine::core::Debug::logWarning("Sound is off: " + error);

@@ -33,6 +33,10 @@ std::unique_ptr<engine::platform::Window> openWindow(const engine::platform::Win
                                                      engine::platform::EventPump& pump,
                                                      const char* withoutWindowHint);
 
+// Takes the window's pending events: false once the player has closed it. A fullscreen toggle is
+// applied; a changed size resizes the pump and sets `resized`.
+bool pollWindow(engine::platform::Window& window, engine::platform::EventPump& pump, bool& resized);
+
 // Opens the sound device (without one the game plays silently, with a warning in the log) and
 // starts the renderer; null, with the reason on stderr, when the renderer cannot start.
 engine::gfx::GfxSystem* startSoundAndDrawing(engine::core::Engine& engine);

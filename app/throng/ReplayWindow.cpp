@@ -45,13 +45,8 @@ int watchReplay(const Options& o, std::unique_ptr<ReplaySession>& session) {
     bool ok = true;
     auto due = Clock::now();
     while (!viewer.quit && !engine.quitRequested()) {
-        pump.poll();
-        if (pump.quitRequested()) break;
-        if (pump.takeFullscreenToggle()) window->setFullscreen(!window->fullscreen());
-        if (pump.takeResized() || window->refreshSize()) {
-            window->refreshSize();
-            pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
-        }
+        bool resized = false;  // the replay keeps its recorded screen; the window only scales it
+        if (!pollWindow(*window, pump, resized)) break;
         bool run = !player.finished() && pump.active() && (!viewer.paused || viewer.stepOnce);
         if (run) {
             viewer.stepOnce = false;

@@ -174,12 +174,9 @@ int runWindow(const Options& o, game::ReplayRecorder* recorder) {
     bool paused = false;
     bool ok = true;
     while (!engine.quitRequested()) {
-        pump.poll();
-        if (pump.quitRequested()) break;
-        if (pump.takeFullscreenToggle()) window->setFullscreen(!window->fullscreen());
-        if (pump.takeResized() || window->refreshSize()) {
-            window->refreshSize();
-            pump.setGeometry(window->width(), window->height(), window->drawableWidth(), window->drawableHeight());
+        bool resized = false;
+        if (!pollWindow(*window, pump, resized)) break;
+        if (resized) {
             engine::render::Screen::setResolution(window->drawableWidth(), window->drawableHeight());
             if (recorder) recorder->screenChanged();
         }
