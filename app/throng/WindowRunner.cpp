@@ -1,6 +1,7 @@
 #include "app/throng/WindowRunner.h"
 
 #include "app/throng/DesktopWindow.h"
+#include "app/throng/RunLimit.h"
 
 #include <chrono>
 #include <cmath>
@@ -37,22 +38,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-// Stops a run as the options say: a frame or time budget, else (autoplay) two seconds after
-// the match is over.
-struct RunLimit {
-    const Options& o;
-    double afterEnd = -1;
-    bool reached(int64_t frames, double simulated, const game::AutoplayBot* bot) {
-        if (o.frames) return frames >= *o.frames;
-        if (o.duration) return simulated + 1e-9 >= *o.duration;
-        if (bot && bot->finished()) {
-            if (afterEnd < 0) afterEnd = simulated;
-            return simulated - afterEnd >= 2.0;
-        }
-        return false;
-    }
-};
 
 bool saveScreenshot(engine::gfx::GfxSystem& gfx, const std::string& path) {
     std::vector<uint8_t> rgba;

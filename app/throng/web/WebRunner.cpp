@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/throng/RunLimit.h"
 #include "app/throng/web/PageProbe.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -54,7 +55,7 @@ struct WebRun {
     std::unique_ptr<game::AutoplayBot> bot;
     game::ReplayRecorder* recorder = nullptr;  // main()'s, which outlives it (static)
     double t0 = Page::now();
-    double afterEnd = -1;
+    RunLimit limit{options};
     bool hidden = false;
     bool paused = false;
     bool printedSummary = false;
@@ -82,16 +83,6 @@ struct WebRun {
         PageProbe::setPaused(on);
     }
 
-    bool finishedRun(int64_t frames, double simulated) {
-        const Options& o = options;
-        if (o.frames) return frames >= *o.frames;
-        if (o.duration) return simulated + 1e-9 >= *o.duration;
-        if (bot && bot->finished()) {
-            if (afterEnd < 0) afterEnd = simulated;
-            return simulated - afterEnd >= 2.0;
-        }
-        return false;
-    }
 
     void printSummary(int64_t frames, double simulated) {
         printedSummary = true;
@@ -143,7 +134,7 @@ struct WebRun {
         if (PageProbe::frames() == 1) Page::firstFrameDrawn();
         Page::persistChangedFiles();
         if (!printedSummary && (options.frames || options.duration || options.autoplay) &&
-            finishedRun(PageProbe::frames(), PageProbe::simulated())) {
+            limit.reached(PageProbe::frames(), PageProbe::simulated(), bot.get())) {
             printSummary(PageProbe::frames(), PageProbe::simulated());
             finishRecording();
         }
