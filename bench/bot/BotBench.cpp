@@ -71,6 +71,7 @@ void BotLook(benchmark::State& state) {
     brain.reset(0);
     BotSight sight;
     double t = 5;
+    brain.look(t, sight);  // the first look of a match also looks up every follower once
     for (auto _ : state) {
         brain.look(t, sight);
         benchmark::DoNotOptimize(sight.prey.data());
@@ -84,6 +85,9 @@ void BotDecision(benchmark::State& state) {
     BotBrain brain(BotProfile::Decent);
     brain.reset(0);
     double t = 5;
+    // The first decision of a match also looks up every follower and builds the street graph.
+    BotSight first;
+    if (brain.look(t, first)) brain.decide(first);
     for (auto _ : state) {
         benchmark::DoNotOptimize(brain.heading(t));
         t += 0.2;
