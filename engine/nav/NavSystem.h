@@ -59,12 +59,17 @@ private:
     void unregisterAgent(NavMeshAgent& agent);
     // Puts the transform where the world has the agent (snapped onto the mesh).
     void place(const NavMeshAgent& agent);
-    // Reads back what the transform now holds as the agent's written position.
-    static void readBack(const NavMeshAgent& agent, const core::Transform& t);
+    void place(uint32_t k);
+    // Reads back what agent k's transform now holds as its written position.
+    void readBack(uint32_t k);
     // Game code that set the position itself meant to teleport the agent: warp it there and
     // plan its way again from there.
-    void follow(const NavMeshAgent& agent, const core::Transform& t);
     void follow(const NavMeshAgent& agent);
+    void follow(uint32_t k);
+    // Agent k's transform may have been moved since the last write (a check that reads only
+    // the transform and what was written).
+    bool mayHaveMoved(uint32_t k) const;
+    uint32_t indexOf(const NavMeshAgent& agent) const;
 
     // Moving targets' positions as their transforms have them now.
     void syncTargets();
@@ -89,9 +94,19 @@ private:
         std::shared_ptr<NavMesh> mesh;
     } cache_;
     std::vector<NavMeshAgent*> agents_;
-    // Each agent's transform, beside it: the per-frame passes reach it without going through
-    // the agent's object.
+    // Beside each agent, by the same index: its transform, its handle and what was last written,
+    // so the per-frame passes reach them without going through the agent or its object.
+    struct Written {
+        Vec3 position{0.0f};  // last written to (or read back from) the transform
+        uint32_t stamp = 0;   // the transform's stamp right after that
+        float yaw = 0;        // the yaw whose rotation the transform holds, when yawKnown
+        bool atRoot = false;  // a root without NaN: the same stamp means not moved since
+        bool yawKnown = false;
+    };
     std::vector<core::Transform*> transforms_;
+    std::vector<NavAgentHandle> handles_;
+    std::vector<Written> written_;
+    std::vector<std::vector<uint32_t>> moved_;  // scratch: per chunk, agents to follow
     std::vector<PathTarget> targets_;
 };
 

@@ -121,30 +121,46 @@ PhysicsSystem::Shape PhysicsSystem::shapeOf(const Collider& c) {
     return sh;
 }
 
-PhysicsSystem::Geometry PhysicsSystem::geometryOf(const Shape& sh, const Transform& t) {
+PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t) {
     const bool box = sh.kind == static_cast<uint8_t>(Collider::Shape::Box);
     const Vec3 scale = t.lossyScale();
-    const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
     const bool needRotation = box || sh.center != Vec3(0);
     const Quat rot = needRotation ? t.rotation() : Quat(1, 0, 0, 0);
-    const Vec3 centre = t.position() + (needRotation ? rot * (sh.center * scale) : Vec3(0));
+    if (!(sh.cached && sh.scale == scale && sh.rot == rot)) {
+        const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+        sh.offset = needRotation ? rot * (sh.center * scale) : Vec3(0);
+        if (box) {
+            const Vec3 size = glm::abs(sh.size) * absScale;
+            sh.yaw = yawOf(rot);
+            sh.sizeX = std::max(size.x, kMinExtent);
+            sh.sizeZ = std::max(size.z, kMinExtent);
+            sh.extentHeight = size.y;
+            sh.extentRadius = 0;
+            sh.halfHeight = size.y * 0.5f;
+        } else {
+            const float r = std::max(std::fabs(sh.radius) * std::max(absScale.x, absScale.z), kMinExtent);
+            const float h = sh.kind == static_cast<uint8_t>(Collider::Shape::Sphere)
+                                ? 2 * r
+                                : std::max(std::fabs(sh.height) * absScale.y, 2 * r);
+            sh.yaw = sh.sizeX = sh.sizeZ = 0;
+            sh.extentRadius = r;
+            sh.extentHeight = h;
+            sh.halfHeight = h * 0.5f;
+        }
+        sh.scale = scale;
+        sh.rot = rot;
+        sh.cached = true;
+    }
+    const Vec3 centre = t.position() + sh.offset;
     Geometry g{};
     g.x = centre.x;
     g.z = centre.z;
-    if (box) {
-        const Vec3 size = glm::abs(sh.size) * absScale;
-        g.yaw = yawOf(rot);
-        g.sizeX = std::max(size.x, kMinExtent);
-        g.sizeZ = std::max(size.z, kMinExtent);
-        g.height = size.y;
-        g.baseY = centre.y - size.y * 0.5f;
-        return g;
-    }
-    g.radius = std::max(std::fabs(sh.radius) * std::max(absScale.x, absScale.z), kMinExtent);
-    g.height = sh.kind == static_cast<uint8_t>(Collider::Shape::Sphere)
-                   ? 2 * g.radius
-                   : std::max(std::fabs(sh.height) * absScale.y, 2 * g.radius);
-    g.baseY = centre.y - g.height * 0.5f;
+    g.yaw = sh.yaw;
+    g.sizeX = sh.sizeX;
+    g.sizeZ = sh.sizeZ;
+    g.height = sh.extentHeight;
+    g.radius = sh.extentRadius;
+    g.baseY = centre.y - sh.halfHeight;
     return g;
 }
 
@@ -158,7 +174,7 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     }
     const GameObject& go = c.gameObject();
     const Transform& t = c.transform();
-    const Shape shape = shapeOf(c);
+    Shape shape = shapeOf(c);
     const Geometry g = geometryOf(shape, t);
     BodyDesc d;
     d.shape = c.shape() == Collider::Shape::Box ? ShapeKind::Box : ShapeKind::Circle;

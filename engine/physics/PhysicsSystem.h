@@ -70,6 +70,12 @@ private:
         Vec3 center{0.0f}, size{1.0f};
         float radius = 0.5f, height = 2;
         uint8_t kind = 0;  // Collider::Shape
+        // What the shape makes of its transform's rotation and scale, kept while they stay the
+        // same (a walking character mostly changes only its position).
+        bool cached = false;
+        engine::core::Quat rot{1, 0, 0, 0};
+        Vec3 scale{1.0f}, offset{0.0f};  // offset: the centre from the transform's position
+        float yaw = 0, sizeX = 0, sizeZ = 0, extentHeight = 0, extentRadius = 0, halfHeight = 0;
     };
     // What the pose pass needs of one listed collider, beside it, so the pass does not go
     // through the collider or chase its object for its transform.
@@ -83,7 +89,7 @@ private:
         bool fromRoot = false;
         bool dirty = true;  // the shape is to be read again from the collider
     };
-    static Geometry geometryOf(const Shape& shape, const engine::core::Transform& t);
+    static Geometry geometryOf(Shape& shape, const engine::core::Transform& t);
     static Shape shapeOf(const Collider& c);
     // Works out list entry k's changes into `out`. Reads the entry, its transform (world
     // values through the parents for a child) and its object's layer.

@@ -62,7 +62,8 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
     const uint32_t k0 = 2 * s, k1 = halo ? 2 * s + 3 : 2 * s + 2;
     const uint32_t stride = classes_ + 1;
 
-    // Counting sort of the strip's members by cell, in member order within a cell.
+    // Counting sort of the strip's members by cell, in member order within a cell: counts,
+    // then each cell's end, then filled from the back so each ends at its start.
     st.cellStart.assign(cells + 1, 0);
     st.cellLayers.assign(cells, 0);
     uint32_t total = 0;
@@ -71,26 +72,26 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
         for (uint32_t j = cs[k0]; j < cs[k1]; ++j) {
             const uint32_t i = byClass_[j];
             const uint32_t lc = cellOf_[i] - base;
-            ++st.cellStart[lc + 1];
+            ++st.cellStart[lc];
             st.cellLayers[lc] |= 1u << members[i].layer;
         }
         total += cs[k1] - cs[k0];
     }
-    for (uint32_t c = 0; c < cells; ++c) st.cellStart[c + 1] += st.cellStart[c];
+    for (uint32_t c = 1; c < cells; ++c) st.cellStart[c] += st.cellStart[c - 1];
+    st.cellStart[cells] = total;
     st.x.resize(total);
     st.z.resize(total);
     st.r.resize(total);
     st.row.resize(total);
     st.member.resize(total);
     st.cell.resize(total);
-    // cellStart serves as the fill cursors, then is shifted back to the starts.
-    for (uint32_t c = 0; c < chunks_; ++c) {
+    for (uint32_t c = chunks_; c-- > 0;) {
         const uint32_t* cs = &classStart_[size_t(c) * stride];
-        for (uint32_t j = cs[k0]; j < cs[k1]; ++j) {
+        for (uint32_t j = cs[k1]; j-- > cs[k0];) {
             const uint32_t i = byClass_[j];
             const uint32_t lc = cellOf_[i] - base;
             const Member& m = members[i];
-            const uint32_t k = st.cellStart[lc]++;
+            const uint32_t k = --st.cellStart[lc];
             st.x[k] = m.x;
             st.z[k] = m.z;
             st.r[k] = m.r;
@@ -99,8 +100,6 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
             st.cell[k] = lc;
         }
     }
-    for (uint32_t c = cells; c > 0; --c) st.cellStart[c] = st.cellStart[c - 1];
-    st.cellStart[0] = 0;
 
     auto testRun = [&](uint32_t a, uint32_t begin, uint32_t end) {
         const float ax = st.x[a], az = st.z[a], ar = st.r[a];
@@ -252,6 +251,8 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     strips_ = (nz_ + rowsPerStrip_ - 1) / rowsPerStrip_;
     // Class 2s is strip s's first row (also the row below strip s - 1), 2s + 1 the rest of it.
     classes_ = 2 * strips_;
+    classOfRow_.resize(nz_);
+    for (uint32_t z = 0; z < nz_; ++z) classOfRow_[z] = 2 * (z / rowsPerStrip_) + (z % rowsPerStrip_ == 0 ? 0 : 1);
     const uint32_t stride = classes_ + 1;
     classStart_.resize(size_t(chunks_) * stride);
     cellOf_.resize(n);
@@ -278,17 +279,14 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
                 const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - minX_) * inv_), nx_ - 1);
                 const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - minZ_) * inv_), nz_ - 1);
                 cellOf_[i] = ix + iz * nx_;
-                const uint32_t k = 2 * (iz / rowsPerStrip_) + (iz % rowsPerStrip_ == 0 ? 0 : 1);
-                ++cs[k + 1];
+                ++cs[classOfRow_[iz] + 1];
             }
             cs[0] = b;
             for (uint32_t k = 0; k < classes_; ++k) cs[k + 1] += cs[k];
             // Fill with cursors cs[k] (each ends at the start of class k + 1), then shift back.
             for (uint32_t i = b; i < e; ++i) {
                 if (cellOf_[i] == kNoCell) continue;
-                const uint32_t iz = cellOf_[i] / nx_;
-                const uint32_t k = 2 * (iz / rowsPerStrip_) + (iz % rowsPerStrip_ == 0 ? 0 : 1);
-                byClass_[cs[k]++] = i;
+                byClass_[cs[classOfRow_[cellOf_[i] / nx_]]++] = i;
             }
             for (uint32_t k = classes_; k > 0; --k) cs[k] = cs[k - 1];
             cs[0] = b;
