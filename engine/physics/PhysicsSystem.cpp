@@ -126,7 +126,9 @@ PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t)
     const Vec3 scale = t.lossyScale();
     const bool needRotation = box || sh.center != Vec3(0);
     const Quat rot = needRotation ? t.rotation() : Quat(1, 0, 0, 0);
-    if (!(sh.cached && sh.scale == scale && sh.rot == rot)) {
+    // An upright round shape centred on the up axis is the same under any turn about it.
+    const bool turnFree = !box && sh.center.x == 0 && sh.center.z == 0 && rot.x == 0 && rot.z == 0;
+    if (!(sh.cached && sh.scale == scale && (turnFree ? sh.turnFree : sh.rot == rot))) {
         const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
         sh.offset = needRotation ? rot * (sh.center * scale) : Vec3(0);
         if (box) {
@@ -149,6 +151,7 @@ PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t)
         }
         sh.scale = scale;
         sh.rot = rot;
+        sh.turnFree = turnFree;
         sh.cached = true;
     }
     const Vec3 centre = t.position() + sh.offset;

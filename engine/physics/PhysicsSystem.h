@@ -73,6 +73,7 @@ private:
         // What the shape makes of its transform's rotation and scale, kept while they stay the
         // same (a walking character mostly changes only its position).
         bool cached = false;
+        bool turnFree = false;  // cached for any turn about the up axis
         engine::core::Quat rot{1, 0, 0, 0};
         Vec3 scale{1.0f}, offset{0.0f};  // offset: the centre from the transform's position
         float yaw = 0, sizeX = 0, sizeZ = 0, extentHeight = 0, extentRadius = 0, halfHeight = 0;
