@@ -51,6 +51,7 @@ void NavSystem::onSceneUnloading() {
         if (t && t->gameObject().isPersistent()) continue;
         world_.removeTarget(targets_[k].id);
         targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+        movingListed_ = false;
     }
 }
 
@@ -63,6 +64,7 @@ void NavSystem::addPathTarget(core::Transform& target, bool moving) {
     p.last = target.position();
     p.id = world_.addTarget(p.last, moving);
     targets_.push_back(p);
+    movingListed_ = false;
 }
 
 void NavSystem::removePathTarget(const core::Transform& target) {
@@ -70,6 +72,7 @@ void NavSystem::removePathTarget(const core::Transform& target) {
         if (targets_[k].transform.get() != &target) continue;
         world_.removeTarget(targets_[k].id);
         targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+        movingListed_ = false;
         return;
     }
 }
@@ -81,15 +84,43 @@ void NavSystem::syncTargets() {
         if (!t) {
             world_.removeTarget(p.id);
             targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+            movingListed_ = false;
             continue;
         }
-        if (!p.moving) continue;
-        const Vec3 now = t->position();
-        if (now != p.last) {
-            p.last = now;
-            world_.moveTarget(p.id, now);
-        }
+        if (p.moving) moveTarget(p, *t);
     }
+}
+
+void NavSystem::syncMovingTargets() {
+    if (!movingListed_) {
+        moving_.clear();
+        for (uint32_t k = 0; k < targets_.size(); ++k)
+            if (targets_[k].moving) moving_.push_back(k);
+        movingListed_ = true;
+    }
+    for (size_t m = moving_.size(); m-- > 0;) {
+        PathTarget& p = targets_[moving_[m]];
+        const core::Transform* t = p.transform.get();
+        if (!t) {
+            syncTargets();  // one is gone: the full pass drops it
+            return;
+        }
+        moveTarget(p, *t);
+    }
+}
+
+void NavSystem::moveTarget(PathTarget& p, const core::Transform& t) {
+    const Vec3 now = t.position();
+    if (now != p.last) {
+        p.last = now;
+        world_.moveTarget(p.id, now);
+    }
+}
+
+void NavSystem::onEndOfFrame() {
+    // Targets destroyed this frame leave before the next frame's game code asks for paths
+    // (between frames only the moving ones are looked at).
+    syncTargets();
 }
 
 bool NavSystem::buildNavMesh() {

@@ -34,6 +34,7 @@ public:
     void onSceneLoaded() override;
     void onNavigation(float dt) override;
     void onSceneUnloading() override;
+    void onEndOfFrame() override;
 
     // Builds the mesh from the active NavMeshSurface and NavMeshObstacle components of the
     // scene; false (agents then stay off the mesh) when there is no surface or the build fails.
@@ -71,8 +72,11 @@ private:
     bool mayHaveMoved(uint32_t k) const;
     uint32_t indexOf(const NavMeshAgent& agent) const;
 
-    // Moving targets' positions as their transforms have them now.
+    // Moving targets' positions as their transforms have them now; destroyed targets leave.
     void syncTargets();
+    // The same for the moving targets alone (asked on every new destination; fixed targets
+    // are looked at once a frame).
+    void syncMovingTargets();
 
     struct PathTarget {
         core::Ref<core::Transform> transform;
@@ -108,6 +112,9 @@ private:
     std::vector<Written> written_;
     std::vector<std::vector<uint32_t>> moved_;  // scratch: per chunk, agents to follow
     std::vector<PathTarget> targets_;
+    void moveTarget(PathTarget& p, const core::Transform& t);
+    std::vector<uint32_t> moving_;  // indices of the moving targets, while movingListed_
+    bool movingListed_ = false;
 };
 
 }  // namespace engine::nav
