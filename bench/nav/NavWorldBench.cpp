@@ -127,6 +127,15 @@ struct Crowd {
     std::mt19937 rng;
 };
 
+// Kept out of line so callgrind can count the measured updates alone
+// (--toggle-collect=*measuredUpdate*); frames_total counts them over the whole process, the
+// runs that size a benchmark included, which is what such a count divides by.
+long long measuredUpdates = 0;
+[[gnu::noinline]] void measuredUpdate(NavWorld& world) {
+    ++measuredUpdates;
+    world.update(kDt);
+}
+
 void perAgentCounters(benchmark::State& state, int agents, int moving, int64_t trees, int64_t searches) {
     state.counters["agents"] = agents;
     state.counters["moving"] = moving;
@@ -144,13 +153,14 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     Crowd crowd(n);
     int64_t trees = 0, searches = 0;
     for (auto _ : state) {
-        crowd.world.update(kDt);
+        measuredUpdate(crowd.world);
         trees += crowd.world.lastFrameStats().treePaths;
         searches += crowd.world.lastFrameStats().searchesCompleted;
         crowd.retargetArrived();
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
     state.counters["threads"] = double(state.range(1));
+    state.counters["frames_total"] = double(measuredUpdates);
     state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);
     engine::core::Parallel::setThreads(0);
 }

@@ -6,6 +6,7 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/StableMath.h"
+#include "engine/nav/NavNeighbours.h"
 
 namespace engine::nav {
 
@@ -137,7 +139,7 @@ size_t NavWorld::agentBytes() const {
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
                bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
-               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellPriority_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(slotDense_) + bytes(slotGeneration_) +
                bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
                bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
     // A corridor keeps room for its whole path.
@@ -861,13 +863,14 @@ void NavWorld::steer(float dt) {
     const bool gridded = grid_.built();
     const uint32_t* order = grid_.items().data();
     if (gridded) {
-        cellX_.resize(n);
-        cellZ_.resize(n);
-        cellRadius_.resize(n);
+        // Padded by three, so the four-wide test may read past the last run (those bits are dropped).
+        cellX_.resize(n + 3);
+        cellZ_.resize(n + 3);
+        cellRadius_.resize(n + 3);
+        cellRank_.resize(n + 3);
         cellDestX_.resize(n);
         cellDestZ_.resize(n);
         cellFlags_.resize(n);
-        cellPriority_.resize(n);
         Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
             for (uint32_t k = b; k < e; ++k) {
                 const uint32_t j = order[k];
@@ -877,62 +880,69 @@ void NavWorld::steer(float dt) {
                 cellDestX_[k] = dest_[j].x;
                 cellDestZ_[k] = dest_[j].z;
                 cellFlags_[k] = flags_[j];
-                // Off the mesh: no one's neighbour.
-                cellPriority_[k] = (flags_[j] & kOnMesh) ? priority_[j] : uint8_t(0xff);
+                // Off the mesh: ranked below everyone, so no one's neighbour.
+                cellRank_[k] = (flags_[j] & kOnMesh) ? float(priority_[j]) : 255.0f;
             }
         });
     }
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
+        const float* xs = cellX_.data();
+        const float* zs = cellZ_.data();
+        const float* radii = cellRadius_.data();
+        const float* ranks = cellRank_.data();
         for (uint32_t k = b; k < e; ++k) {
             const uint32_t i = gridded ? order[k] : k;
             Vec3 push(0.0f);
             bool settled = false;
             if (gridded && (cellFlags_[k] & kOnMesh)) {
-                const Vec3 p(cellX_[k], 0.0f, cellZ_[k]);
-                const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
-                const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
-                const float r = cellRadius_[k];
-                const uint8_t priority = cellPriority_[k];
+                const NeighbourProbe probe{xs[k], zs[k], radii[k], range, ranks[k]};
+                const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+                const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
                 int count = 0;
                 uint32_t begin[3], end[3];
                 grid_.runsNearItem(k, begin, end);
                 for (int row = 0; row < 3 && count < maxNeighbours; ++row) {
-                    for (uint32_t m = begin[row]; m < end[row]; ++m) {
-                        float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
-                        const float reach = (r + cellRadius_[m]) * range;
-                        const float d2 = dx * dx + dz * dz;
-                        // Less important neighbours make way; they neither push nor hold it.
-                        if (d2 >= reach * reach || m == k || cellPriority_[m] > priority) continue;
-                        const float d = std::sqrt(d2);
-                        if (d < 1e-4f) {
-                            // Same spot: part along a direction fixed by the pair, opposite for each.
-                            const uint32_t j = order[m];
-                            const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                            const float s = i < j ? 1.0f : -1.0f;
-                            float sn, cs;
-                            core::stable::sincos(a, sn, cs);
-                            dx = s * cs;
-                            dz = s * sn;
-                        } else {
-                            dx /= d;
-                            dz /= d;
+                    for (uint32_t m0 = begin[row]; m0 < end[row] && count < maxNeighbours; m0 += 4) {
+                        unsigned bits = nearMask4(xs, zs, radii, ranks, m0, probe);
+                        if (end[row] - m0 < 4) bits &= (1u << (end[row] - m0)) - 1u;
+                        if (k - m0 < 4) bits &= ~(1u << (k - m0));  // not its own neighbour
+                        while (bits != 0) {
+                            const uint32_t m = m0 + uint32_t(std::countr_zero(bits));
+                            bits &= bits - 1u;
+                            float dx = probe.x - xs[m], dz = probe.z - zs[m];
+                            const float reach = (probe.radius + radii[m]) * range;
+                            const float d2 = dx * dx + dz * dz;
+                            const float d = std::sqrt(d2);
+                            if (d < 1e-4f) {
+                                // Same spot: part along a direction fixed by the pair, opposite for each.
+                                const uint32_t j = order[m];
+                                const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                                const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                                const float s = i < j ? 1.0f : -1.0f;
+                                float sn, cs;
+                                core::stable::sincos(a, sn, cs);
+                                dx = s * cs;
+                                dz = s * sn;
+                            } else {
+                                dx /= d;
+                                dz /= d;
+                            }
+                            const float w = 1.0f - d / reach;
+                            push.x += dx * w;
+                            push.z += dz * w;
+                            ++count;
+                            // Bound for the same place and nearer to it: wait behind one who arrived or
+                            // waits there, or behind anyone once the goal is within reach. Only a nearer
+                            // neighbour holds an agent back, so the one nearest the goal always walks on.
+                            const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+                            if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                                const float ox = xs[m] - goalX, oz = zs[m] - goalZ;
+                                if (ox * ox + oz * oz < goalD2 &&
+                                    ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                                    settled = true;
+                            }
+                            if (count >= maxNeighbours) break;
                         }
-                        const float w = 1.0f - d / reach;
-                        push.x += dx * w;
-                        push.z += dz * w;
-                        ++count;
-                        // Bound for the same place and nearer to it: wait behind one who arrived or
-                        // waits there, or behind anyone once the goal is within reach. Only a nearer
-                        // neighbour holds an agent back, so the one nearest the goal always walks on.
-                        const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
-                        if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                            const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
-                            if (ox * ox + oz * oz < goalD2 &&
-                                ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                                settled = true;
-                        }
-                        if (count >= maxNeighbours) break;
                     }
                 }
             }

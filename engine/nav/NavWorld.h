@@ -265,8 +265,8 @@ private:
     std::vector<Vec3> push_;        // separation from neighbours
     std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
+    std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
-    std::vector<uint8_t> cellPriority_;
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;
