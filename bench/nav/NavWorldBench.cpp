@@ -174,6 +174,17 @@ BENCHMARK(BM_NavWorldUpdate)
     ->Args({50000, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+// The same on one thread over a fixed 60 frames after the start, for instruction counts that
+// compare between builds: callgrind with --toggle-collect=*measuredUpdate* and this filter
+// alone counts exactly 60 updates.
+BENCHMARK(BM_NavWorldUpdate)
+    ->Name("BM_NavWorldUpdateFixed")
+    ->ArgNames({"agents", "threads"})
+    ->Args({500, 1})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
 
 // The agent grid alone, over the positions of a walking crowd: what a frame's neighbour
 // search set-up costs at each crowd size (one thread).

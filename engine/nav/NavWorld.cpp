@@ -66,6 +66,7 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
+    std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -859,7 +860,6 @@ void NavWorld::steer(float dt) {
     // order, so neighbours sit next to each other in memory.
     push_.resize(n);
     settled_.resize(n);
-    const int maxNeighbours = settings_.maxNeighbours;
     const bool gridded = grid_.built();
     const uint32_t* order = grid_.items().data();
     if (gridded) {
@@ -886,75 +886,95 @@ void NavWorld::steer(float dt) {
         });
     }
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
-        const float* xs = cellX_.data();
-        const float* zs = cellZ_.data();
-        const float* radii = cellRadius_.data();
-        const float* ranks = cellRank_.data();
-        for (uint32_t k = b; k < e; ++k) {
-            const uint32_t i = gridded ? order[k] : k;
-            Vec3 push(0.0f);
-            bool settled = false;
-            if (gridded && (cellFlags_[k] & kOnMesh)) {
-                const NeighbourProbe probe{xs[k], zs[k], radii[k], range, ranks[k]};
-                const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
-                const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
-                int count = 0;
-                uint32_t begin[3], end[3];
-                grid_.runsNearItem(k, begin, end);
-                for (int row = 0; row < 3 && count < maxNeighbours; ++row) {
-                    for (uint32_t m0 = begin[row]; m0 < end[row] && count < maxNeighbours; m0 += 4) {
-                        unsigned bits = nearMask4(xs, zs, radii, ranks, m0, probe);
-                        if (end[row] - m0 < 4) bits &= (1u << (end[row] - m0)) - 1u;
-                        if (k - m0 < 4) bits &= ~(1u << (k - m0));  // not its own neighbour
-                        while (bits != 0) {
-                            const uint32_t m = m0 + uint32_t(std::countr_zero(bits));
-                            bits &= bits - 1u;
-                            float dx = probe.x - xs[m], dz = probe.z - zs[m];
-                            const float reach = (probe.radius + radii[m]) * range;
-                            const float d2 = dx * dx + dz * dz;
-                            const float d = std::sqrt(d2);
-                            if (d < 1e-4f) {
-                                // Same spot: part along a direction fixed by the pair, opposite for each.
-                                const uint32_t j = order[m];
-                                const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                                const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                                const float s = i < j ? 1.0f : -1.0f;
-                                float sn, cs;
-                                core::stable::sincos(a, sn, cs);
-                                dx = s * cs;
-                                dz = s * sn;
-                            } else {
-                                dx /= d;
-                                dz /= d;
-                            }
-                            const float w = 1.0f - d / reach;
-                            push.x += dx * w;
-                            push.z += dz * w;
-                            ++count;
-                            // Bound for the same place and nearer to it: wait behind one who arrived or
-                            // waits there, or behind anyone once the goal is within reach. Only a nearer
-                            // neighbour holds an agent back, so the one nearest the goal always walks on.
-                            const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
-                            if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                                const float ox = xs[m] - goalX, oz = zs[m] - goalZ;
-                                if (ox * ox + oz * oz < goalD2 &&
-                                    ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                                    settled = true;
-                            }
-                            if (count >= maxNeighbours) break;
-                        }
-                    }
-                }
+        Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
+        if (gridded)
+            separate(b, e, w);
+        else
+            for (uint32_t i = b; i < e; ++i) {
+                push_[i] = Vec3(0.0f);
+                settled_[i] = 0;
             }
-            push_[i] = push;
-            settled_[i] = settled;
-        }
     });
 
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
         Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
         for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w);
     });
+}
+
+void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) {
+    const uint32_t* order = grid_.items().data();
+    const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
+    const float range = settings_.separationRange;
+    const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
+    // Up to maxNeighbours + 1 candidates (the agent itself among them) and the rest of a block.
+    w.hits.resize(size_t(maxNeighbours) + 5);
+    uint32_t* hits = w.hits.data();
+    // Drops the bits past a run's end.
+    static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
+    for (uint32_t k = b; k < e; ++k) {
+        const uint32_t i = order[k];
+        Vec3 push(0.0f);
+        bool settled = false;
+        if (cellFlags_[k] & kOnMesh) {
+            const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
+            // Those within reach and at least as important, in cell order, up to the cap: the
+            // agent itself is one of them (at distance 0, of its own rank).
+            const NeighbourTest test(cols, probe);
+            uint32_t begin[3], end[3];
+            grid_.runsNearItem(k, begin, end);
+            uint32_t found = 0;
+            for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
+                const uint32_t last = end[row];
+                for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
+                    unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
+                    while (bits != 0) {
+                        hits[found++] = m0 + uint32_t(std::countr_zero(bits));
+                        bits &= bits - 1u;
+                    }
+                }
+            }
+            const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+            const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
+            uint32_t count = 0;
+            for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
+                const uint32_t m = hits[h];
+                if (m == k) continue;
+                float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
+                const float reach = (probe.radius + cols.radius[m]) * range;
+                const float d = std::sqrt(dx * dx + dz * dz);
+                if (d < 1e-4f) {
+                    // Same spot: part along a direction fixed by the pair, opposite for each.
+                    const uint32_t j = order[m];
+                    const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                    const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                    const float s = i < j ? 1.0f : -1.0f;
+                    float sn, cs;
+                    core::stable::sincos(a, sn, cs);
+                    dx = s * cs;
+                    dz = s * sn;
+                } else {
+                    dx /= d;
+                    dz /= d;
+                }
+                const float wgt = 1.0f - d / reach;
+                push.x += dx * wgt;
+                push.z += dz * wgt;
+                ++count;
+                // Bound for the same place and nearer to it: wait behind one who arrived or
+                // waits there, or behind anyone once the goal is within reach. Only a nearer
+                // neighbour holds an agent back, so the one nearest the goal always walks on.
+                const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+                if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                    const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
+                    if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                        settled = true;
+                }
+            }
+        }
+        push_[i] = push;
+        settled_[i] = settled;
+    }
 }
 
 bool NavWorld::staysInPolygon(uint32_t i, const Vec3& from, const Vec3& to) {

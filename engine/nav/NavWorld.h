@@ -225,6 +225,8 @@ private:
     // Polygons (dense) from `from` toward its tree's root, at most `max`; true when the root is among them.
     bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
+    // Separation push and waiting of the agents at [b, e) of the grid's cell order.
+    void separate(uint32_t b, uint32_t e, Worker& w);
     void steerAgent(uint32_t i, float dt, Worker& w);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
