@@ -14,6 +14,9 @@
 //   tree_paths_s, searches_s   requests answered from trees / by searches, per game second
 //   frames_total    frames measured so far in this process, sizing runs included (what a
 //                   callgrind count limited to measuredFrame divides by)
+// Phases: with THRONG_BENCH_PHASES=1 in the environment each BM_MatchFrame run also prints,
+// on stderr, the wall time per frame of every engine pass and system hook and how much of it
+// ran in parallel loops spread over the workers (the rest ran on the frame's own thread).
 // Instruction counts: run one benchmark under callgrind with collection limited to
 // measuredFrame (see docs/performance.md).
 
@@ -23,12 +26,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <vector>
 
 #include "app/throng/Bootstrap.h"
 #include "bench/support/DetourCrowdReference.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/nav/NavMesh.h"
@@ -97,6 +104,30 @@ long long measuredFrames = 0;
     crowd.update(float(kDt));
 }
 
+bool phasesWanted() {
+    const char* v = std::getenv("THRONG_BENCH_PHASES");
+    return v && *v && std::string(v) != "0";
+}
+
+// The phase table of the frames just measured, largest first.
+void printPhases(int followers, int threads, long long frames) {
+    using engine::core::FrameProfile;
+    std::vector<FrameProfile::Entry> e = FrameProfile::entries();
+    std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
+    double total = 0, parallel = 0;
+    for (const auto& p : e) total += p.seconds, parallel += p.parallel;
+    const double f = frames > 0 ? 1000.0 / double(frames) : 0;
+    std::fprintf(stderr, "\n%d followers, %d threads: %lld frames, phases in ms per frame (parallel = inside loops over the workers)\n",
+                 followers, threads, frames);
+    std::fprintf(stderr, "  %-40s %9s %9s %9s\n", "phase", "total", "parallel", "serial");
+    for (const auto& p : e) {
+        if (p.seconds * f < 0.005) continue;
+        std::fprintf(stderr, "  %-40s %9.3f %9.3f %9.3f\n", p.name.c_str(), p.seconds * f, p.parallel * f,
+                     (p.seconds - p.parallel) * f);
+    }
+    std::fprintf(stderr, "  %-40s %9.3f %9.3f %9.3f\n", "all phases", total * f, parallel * f, (total - parallel) * f);
+}
+
 struct FrameStats {
     std::vector<double> ms;
     std::vector<int> moving;
@@ -126,6 +157,9 @@ void runMatchFrames(benchmark::State& state, int retargetEvery) {
     engine::nav::NavSystem* nav = Engine::instance().system<engine::nav::NavSystem>();
     FrameStats stats;
     long long treePaths = 0, searches = 0, served = 0, late = 0, frames = 0;
+    const bool phases = phasesWanted();
+    engine::core::FrameProfile::setEnabled(phases);
+    engine::core::FrameProfile::clear();
     for (auto _ : state) {
         if (retargetEvery > 0 && frames % retargetEvery == 0) {
             for (auto& ref : gm->objList)
@@ -145,6 +179,10 @@ void runMatchFrames(benchmark::State& state, int retargetEvery) {
             late += s.requestsLate;
         }
         if (frames++ % 10 == 0) stats.moving.push_back(movingFollowers(*gm));
+    }
+    if (phases) {
+        printPhases(followers, threads, frames);
+        engine::core::FrameProfile::setEnabled(false);
     }
     stats.report(state, int(gm->objList.size()));
     state.counters["threads"] = threads;

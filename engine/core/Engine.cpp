@@ -1,8 +1,14 @@
 #include "engine/core/Engine.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -130,15 +136,64 @@ void Engine::processPendingLoad() {
     }
 }
 
+void Engine::preparePhaseIds() {
+    size_t n = 0;
+    for (auto it = systems_.begin(); it != systems_.end(); ++it) ++n;
+    if (n == systemPhaseIds_.size() && scenePhaseIds_[0] != scenePhaseIds_[1]) return;
+    static const char* const hooks[kHooks] = {"fixed step", "input", "after update", "navigation",
+                                               "visibility", "render", "end of frame"};
+    static const char* const scenes[kScenePhases] = {"fixed update", "fixed-step routines", "starts", "update",
+                                                     "repeating calls", "timed routines", "late update",
+                                                     "destruction"};
+    for (int p = 0; p < kScenePhases; ++p) scenePhaseIds_[p] = FrameProfile::id(scenes[p]);
+    systemPhaseIds_.clear();
+    for (const auto& s : systems_) {
+        const EngineSystem& sys = *s;
+        int status = 0;
+        char* raw = abi::__cxa_demangle(typeid(sys).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && raw ? raw : typeid(sys).name();
+        std::free(raw);
+        if (size_t colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+        std::array<int, kHooks> ids{};
+        for (int h = 0; h < kHooks; ++h) ids[h] = FrameProfile::id(std::string(hooks[h]) + " " + name);
+        systemPhaseIds_.push_back(ids);
+    }
+}
+
+template <class F>
+void Engine::eachSystem(Hook hook, F&& f) {
+    if (!FrameProfile::enabled()) {
+        for (auto& s : systems_) f(*s);
+        return;
+    }
+    preparePhaseIds();
+    size_t i = 0;
+    for (auto& s : systems_) {
+        FrameProfile::Scope timed(systemPhaseIds_[i++][hook]);
+        f(*s);
+    }
+}
+
+template <class F>
+void Engine::scenePhase(ScenePhase phase, F&& f) {
+    if (!FrameProfile::enabled()) {
+        f();
+        return;
+    }
+    preparePhaseIds();
+    FrameProfile::Scope timed(scenePhaseIds_[phase]);
+    f();
+}
+
 void Engine::fixedSteps() {
     TimeState& t = Time::state();
     int steps = 0;
     while (t.fixedTime + t.fixedDeltaTime <= t.time + 1e-9 && steps < t.maxFixedStepsPerFrame) {
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
-        scene_->fixedUpdate();
-        for (auto& s : systems_) s->onFixedStep(t.fixedDeltaTime);
-        scene_->resumeCoroutines(WaitKind::FixedStep, t.fixedTime, t.frameCount);
+        scenePhase(kFixedUpdate, [&] { scene_->fixedUpdate(); });
+        eachSystem(kFixedStep, [&](EngineSystem& s) { s.onFixedStep(t.fixedDeltaTime); });
+        scenePhase(kFixedRoutines, [&] { scene_->resumeCoroutines(WaitKind::FixedStep, t.fixedTime, t.frameCount); });
         t.inFixedStep = false;
         ++steps;
     }
@@ -157,24 +212,24 @@ void Engine::frame(double realDelta) {
     t.time += clamped * t.timeScale;
     ++t.frameCount;
 
-    scene_->runPendingStarts();
+    scenePhase(kStarts, [&] { scene_->runPendingStarts(); });
     if (focusPending_) {
         focusPending_ = false;
         if (focused_) applicationFocus(true);
     }
     fixedSteps();
-    for (auto& s : systems_) s->onInput();
-    scene_->runPendingStarts();
-    scene_->update();
-    for (auto& s : systems_) s->onAfterUpdate();
-    scene_->runInvokes(t.time);
-    scene_->resumeCoroutines(WaitKind::Seconds, t.time, t.frameCount);
-    for (auto& s : systems_) s->onNavigation(t.deltaTime);
-    scene_->lateUpdate();
-    for (auto& s : systems_) s->onVisibility();
-    for (auto& s : systems_) s->onRender();
-    scene_->flushDestroyed();
-    for (auto& s : systems_) s->onEndOfFrame();
+    eachSystem(kInput, [](EngineSystem& s) { s.onInput(); });
+    scenePhase(kStarts, [&] { scene_->runPendingStarts(); });
+    scenePhase(kUpdate, [&] { scene_->update(); });
+    eachSystem(kAfterUpdate, [](EngineSystem& s) { s.onAfterUpdate(); });
+    scenePhase(kInvokes, [&] { scene_->runInvokes(t.time); });
+    scenePhase(kRoutines, [&] { scene_->resumeCoroutines(WaitKind::Seconds, t.time, t.frameCount); });
+    eachSystem(kNavigation, [&](EngineSystem& s) { s.onNavigation(t.deltaTime); });
+    scenePhase(kLateUpdate, [&] { scene_->lateUpdate(); });
+    eachSystem(kVisibility, [](EngineSystem& s) { s.onVisibility(); });
+    eachSystem(kRender, [](EngineSystem& s) { s.onRender(); });
+    scenePhase(kDestroy, [&] { scene_->flushDestroyed(); });
+    eachSystem(kEndOfFrame, [](EngineSystem& s) { s.onEndOfFrame(); });
     processPendingLoad();
 }
 

@@ -14,6 +14,7 @@
 //  8. EngineSystem::onVisibility (camera culling, became visible / invisible)
 //  9. EngineSystem::onRender, end-of-frame destruction, pending scene load
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,6 +98,17 @@ private:
     Engine();
     void fixedSteps();
     void processPendingLoad();
+
+    // Frame phases, timed into FrameProfile while it is enabled.
+    enum Hook { kFixedStep, kInput, kAfterUpdate, kNavigation, kVisibility, kRender, kEndOfFrame, kHooks };
+    enum ScenePhase { kFixedUpdate, kFixedRoutines, kStarts, kUpdate, kInvokes, kRoutines, kLateUpdate, kDestroy, kScenePhases };
+    template <class F>
+    void eachSystem(Hook hook, F&& f);
+    template <class F>
+    void scenePhase(ScenePhase phase, F&& f);
+    void preparePhaseIds();
+    std::vector<std::array<int, kHooks>> systemPhaseIds_;
+    std::array<int, kScenePhases> scenePhaseIds_{};
 
     std::unique_ptr<Scene> scene_;
     SystemList<EngineSystem> systems_;

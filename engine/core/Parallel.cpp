@@ -5,6 +5,10 @@
 #include <thread>
 
 #ifdef THRONG_HAVE_TBB
+#include <chrono>
+
+#include "engine/core/FrameProfile.h"
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -67,8 +71,11 @@ int Parallel::maxWorkers() {
 
 void Parallel::run(uint32_t count, uint32_t grain, Chunk chunk, void* ctx) {
 #ifdef THRONG_HAVE_TBB
+    const bool timed = FrameProfile::enabled();
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, count, grain),
                       [&](const tbb::blocked_range<uint32_t>& r) { chunk(ctx, r.begin(), r.end()); });
+    if (timed) FrameProfile::addParallel(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 #else
     chunk(ctx, 0, count);
 #endif
