@@ -246,6 +246,12 @@ private:
     // Agent arrays, indexed densely; slots give handles a stable index.
     std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where its path ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
+    // The facing as the half-angle sine and cosine of its yaw, worked out when the yaw changes.
+    struct Turn {
+        float s, c;
+    };
+    static Turn turnOf(float yaw);
+    std::vector<Turn> turn_;
     std::vector<uint16_t> flags_;
     std::vector<uint8_t> priority_;        // avoidance priority, 0 most important
     std::vector<uint32_t> poly_;           // polygon it stands on (dense), kNone off the mesh
