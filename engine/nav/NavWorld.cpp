@@ -25,7 +25,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 16;  // power of two
+constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -64,7 +64,17 @@ float wrapAngle(float a) {
 
 NavWorld::Turn NavWorld::turnOf(float yaw) {
     Turn t;
-    core::stable::sincos(yaw * 0.5f, t.s, t.c);
+    const float h = yaw * 0.5f;
+    if (!(std::fabs(h) <= 1.5708f)) {  // not a wrapped yaw (or not a number)
+        core::stable::sincos(h, t.s, t.c);
+        return t;
+    }
+    // Yaws are kept within [-pi, pi], so the half angle is within a quarter turn, where these
+    // series (to x^11 and x^12) are within a float's rounding; plain + and *, so every build
+    // gives the same bits.
+    const float x2 = h * h;
+    t.s = h * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
+    t.c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600))))));
     return t;
 }
 

@@ -283,6 +283,25 @@ TEST_F(NavWorldTest, RotationFollowsTravelOnlyWhenEnabled) {
     EXPECT_GT(world.position(fixed).x, -24.0f);  // it moved all the same
 }
 
+// The facing is kept as a turn about +y and worked out again only when the yaw changes: what
+// is read back is the unit turn by the yaw that was set, over the whole circle, and stays the
+// agent's own when others are removed and the arrays are compacted.
+TEST_F(NavWorldTest, RotationReadsBackAsTheUnitTurnByItsYaw) {
+    const float yaws[] = {0.0f, 1e-4f, -0.5f, 1.0f, 2.0f, -2.5f, 3.1f, -3.14159f, 3.14159f};
+    std::vector<NavAgentHandle> agents;
+    for (const float yaw : yaws) {
+        const NavAgentHandle h = world.addAgent(Vec3(-25, 0, 25));
+        world.setRotation(h, glm::angleAxis(yaw, Vec3(0, 1, 0)));
+        agents.push_back(h);
+    }
+    ASSERT_TRUE(world.removeAgent(agents[0]));  // the last one moves into its place
+    for (size_t k = 1; k < agents.size(); ++k) {
+        const Quat q = world.rotation(agents[k]);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f) << yaws[k];
+        EXPECT_NEAR(std::fabs(glm::dot(q, glm::angleAxis(yaws[k], Vec3(0, 1, 0)))), 1.0f, 1e-6f) << yaws[k];
+    }
+}
+
 TEST_F(NavWorldTest, EveryRequestResolvesWhateverHappensMeanwhile) {
     // Agents come and go, re-target, warp and stop while searches run across frames; once the
     // requests stop, none may be left waiting.
