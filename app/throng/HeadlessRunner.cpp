@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "game/match/GX_GameManager.h"
 #include "game/registry/GameRegistry.h"
 #include "game/registry/MatchStateHash.h"
 #include "game/replay/ReplayRecorder.h"
@@ -16,16 +18,55 @@ namespace throng {
 
 using namespace engine::core;
 
-Json runHeadless(const Options& o, game::ReplayRecorder* recorder) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Wall time by what the frames did, told apart by the match flags before and after each frame.
+class PhaseTimes {
+public:
+    void frame(bool runningBefore, bool runningAfter, double ms) {
+        Slot& s = !runningBefore && runningAfter ? start_
+                  : runningBefore && runningAfter ? match_
+                  : runningBefore                 ? end_
+                  : GX_GameManager::isGameEnded    ? after_
+                                                  : before_;
+        s.ms += ms;
+        ++s.frames;
+    }
+    void write(double loadMs, double summaryMs) const {
+        std::fprintf(stderr,
+                     "headless wall time: load %.0f ms; before the match %.0f ms (%lld frames); match start %.0f ms "
+                     "(%lld); match %.0f ms (%lld frames, %.2f ms each); match end %.0f ms (%lld); after the end %.0f ms "
+                     "(%lld frames); summary %.0f ms\n",
+                     loadMs, before_.ms, before_.frames, start_.ms, start_.frames, match_.ms, match_.frames,
+                     match_.frames ? match_.ms / static_cast<double>(match_.frames) : 0.0, end_.ms, end_.frames,
+                     after_.ms, after_.frames, summaryMs);
+    }
+
+private:
+    struct Slot {
+        double ms = 0;
+        long long frames = 0;
+    };
+    Slot before_, start_, match_, end_, after_;
+};
+
+}  // namespace
+
+Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs) {
     Engine& engine = Engine::instance();
     auto bot = o.autoplay ? game::makeAutoplayBot(o.matches, o.bot) : nullptr;
     const double defaultSeconds = 10.0;
-    auto start = std::chrono::steady_clock::now();
+    const Clock::time_point start = Clock::now();
     int64_t frames = 0;
     double simulated = 0;
     double afterEnd = -1;
     game::MatchStateHasher hasher;
     Json hashes = Json::array();
+    PhaseTimes phases;
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.duration && simulated + 1e-9 >= *o.duration) break;
@@ -39,13 +80,17 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder) {
         }
         if (bot) bot->beforeFrame(simulated);
         double dt = Time::simulatedFrameTime();
+        const bool runningBefore = GX_GameManager::isGameStarted;
+        const Clock::time_point frameStart = Clock::now();
         if (recorder) recorder->frame(dt);
         else engine.frame(dt);
+        phases.frame(runningBefore, GX_GameManager::isGameStarted, msSince(frameStart));
         simulated += dt;
         ++frames;
         if (o.hashEvery && frames % o.hashEvery == 0) hashes.push_back(game::hashText(hasher.hash()));
     }
-    double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double wallMs = msSince(start);
+    const Clock::time_point summaryStart = Clock::now();
     Json summary;
     summary["seed"] = o.seed;
     summary["scene"] = engine.scene().name();
@@ -59,6 +104,7 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder) {
         summary["hash_every"] = o.hashEvery;
         summary["hashes"] = hashes;
     }
+    if (o.verbose) phases.write(loadMs, msSince(summaryStart));
     return summary;
 }
 

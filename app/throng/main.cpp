@@ -1,6 +1,7 @@
 // throng: opens a window, or with --headless runs the same scenes on the simulated clock and
 // prints a JSON summary of the run.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     }
     if (!o.replayFile.empty()) return throng::runReplay(o);
     std::string error;
+    const auto loadStart = std::chrono::steady_clock::now();
     if (!throng::bootstrap(o, error)) {
         std::cerr << "throng: " << error << "\n";
         throng::shutdown();
@@ -65,13 +67,20 @@ int main(int argc, char** argv) {
         throng::shutdown();
         return rc;
     }
-    engine::core::Json summary = throng::runHeadless(o, rec);
+    const double loadMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+    engine::core::Json summary = throng::runHeadless(o, rec, loadMs);
     int rc = finishRecording(0);
     if (strictLoadFailed()) {
         throng::shutdown();
         return 2;
     }
     std::cout << summary.dump() << std::endl;
+    const auto shutdownStart = std::chrono::steady_clock::now();
     throng::shutdown();
+    if (o.verbose) {
+        std::fprintf(stderr, "headless wall time: shutdown %.0f ms\n",
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shutdownStart).count());
+    }
     return rc;
 }

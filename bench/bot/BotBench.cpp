@@ -5,6 +5,9 @@
 //                          match manager's list (component looked up once per follower and kept),
 //                          each projected to the screen, those on it checked for a building
 //                          in front of the camera; the labels of the other groups
+//   BotDecision            one whole decision: the sight, then the heading the decent bot takes
+//                          from it (crowds to flee or hunt, the densest pedestrians in view, the
+//                          way there round the blocks)
 //   FollowerComponentScan  what it cost before: a component look-up on every follower of the
 //                          list at every decision
 //   AdvertCheck            whether an advert shows (twice a second in play): the ads service's
@@ -68,12 +71,27 @@ void BotLook(benchmark::State& state) {
     brain.reset(0);
     BotSight sight;
     double t = 5;
+    brain.look(t, sight);  // the first look of a match also looks up every follower once
     for (auto _ : state) {
         brain.look(t, sight);
         benchmark::DoNotOptimize(sight.prey.data());
         t += 0.2;
     }
     state.counters["seen"] = static_cast<double>(sight.prey.size());
+}
+
+void BotDecision(benchmark::State& state) {
+    if (!running()) return state.SkipWithError("the Metropolis scene did not start");
+    BotBrain brain(BotProfile::Decent);
+    brain.reset(0);
+    double t = 5;
+    // The first decision of a match also looks up every follower and builds the street graph.
+    BotSight first;
+    if (brain.look(t, first)) brain.decide(first);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brain.heading(t));
+        t += 0.2;
+    }
 }
 
 void FollowerComponentScan(benchmark::State& state) {
@@ -109,6 +127,7 @@ void AdvertObjectScan(benchmark::State& state) {
 
 BENCHMARK(Frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BotLook)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BotDecision)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FollowerComponentScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdvertCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdvertObjectScan)->Unit(benchmark::kMicrosecond);

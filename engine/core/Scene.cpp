@@ -334,7 +334,9 @@ void Scene::runPendingStarts() {
         b->started_ = true;
         b->start();
     }
-    pendingStarts_.clear();
+    // A crowd spawned at once queues thousands of starts; do not hold that room for good.
+    if (pendingStarts_.capacity() > 1024) std::vector<Ref<Behaviour>>().swap(pendingStarts_);
+    else pendingStarts_.clear();
 }
 
 namespace {

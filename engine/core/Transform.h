@@ -48,6 +48,14 @@ public:
     Vec3 up() const { return math::up(rotation()); }
     Vec3 right() const { return math::right(rotation()); }
     Mat4 localToWorld() const;
+    // True when position() and rotation() only read: every ancestor's matrix is cached. Passes
+    // that query transforms from several threads at once leave the others to one thread.
+    bool worldQueriesOnlyRead() const {
+        for (const Transform* p = parent_; p; p = p->parent_) {
+            if (!p->localMatrixValid_) return false;
+        }
+        return true;
+    }
     Vec3 transformPoint(const Vec3& local) const;
     // Rotates about the object's own axes by Euler angles in degrees.
     void rotateSelf(const Vec3& eulerDeg) { setLocalRotation(localRotation_ * math::euler(eulerDeg)); }

@@ -203,7 +203,7 @@ void FrameBuilder::build(const engine::render::Camera& camera, bool instanced, R
         }
         Entry& e = entryFor(i);
         if (e.kind == Kind::None) continue;
-        const Mat4 objectToWorld = r->transform().localToWorld();
+        const Mat4 objectToWorld = row.transform->localToWorld();
         if (e.kind == Kind::Skinned) {
             const auto* s = static_cast<const SkinnedMeshRenderer*>(r);
             addCharacter(e, objectToWorld, colorOf(*r, s->tint()), r->slot(), out);

@@ -12,7 +12,13 @@ namespace engine::render {
 
 namespace {
 
-std::vector<AnimatorClip> defaultClips() { return {{"idle", 1.0f, true}, {"walk", 1.0f, true}, {"run", 1.0f, true}}; }
+// One list shared by every animator that keeps the default clips.
+const std::shared_ptr<const std::vector<AnimatorClip>>& defaultClips() {
+    static const auto* clips = new std::shared_ptr<const std::vector<AnimatorClip>>(
+        std::make_shared<const std::vector<AnimatorClip>>(
+            std::vector<AnimatorClip>{{"idle", 1.0f, true}, {"walk", 1.0f, true}, {"run", 1.0f, true}}));
+    return *clips;
+}
 
 }  // namespace
 
@@ -21,7 +27,7 @@ Animator::Table& Animator::table() {
     return *t;
 }
 
-Animator::Animator() : clips_(defaultClips()), triggerCounts_(clips_.size(), 0) {
+Animator::Animator() : clips_(defaultClips()) {
     table().add(this, &index_, Playback{});
     restart(0);
 }
@@ -29,7 +35,6 @@ Animator::Animator() : clips_(defaultClips()), triggerCounts_(clips_.size(), 0) 
 Animator::Animator(const Animator& other)
     : BehaviourOf<Animator>(other),
       clips_(other.clips_),
-      triggerCounts_(clips_.size(), 0),
       crossFade_(other.crossFade_),
       applyRootMotion_(other.applyRootMotion_) {
     Playback p = other.row();
@@ -65,15 +70,16 @@ bool Animator::setClips(std::vector<AnimatorClip> clips, std::string& error) {
             }
         }
     }
-    clips_ = std::move(clips);
-    triggerCounts_.assign(clips_.size(), 0);
+    clips_ = std::make_shared<const std::vector<AnimatorClip>>(std::move(clips));
+    triggerCounts_.clear();
     restart(0);
     return true;
 }
 
 int Animator::clipIndex(std::string_view name) const {
-    for (size_t i = 0; i < clips_.size(); ++i) {
-        if (clips_[i].name == name) return static_cast<int>(i);
+    const std::vector<AnimatorClip>& list = *clips_;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
@@ -86,8 +92,9 @@ void Animator::restart(int clip) {
     p.time = 0;
     p.fadeElapsed = 0;
     p.fadeDuration = 0;
-    p.length = clips_[static_cast<size_t>(clip)].length;
-    p.loop = clips_[static_cast<size_t>(clip)].loop ? 1 : 0;
+    const AnimatorClip& c = (*clips_)[static_cast<size_t>(clip)];
+    p.length = c.length;
+    p.loop = c.loop ? 1 : 0;
 }
 
 int Animator::triggerIndex(const std::string& name, const char* action) const {
@@ -104,6 +111,7 @@ int Animator::triggerIndex(const std::string& name, const char* action) const {
 void Animator::setTrigger(const std::string& name) {
     int i = triggerIndex(name, "setTrigger");
     if (i < 0) return;
+    if (triggerCounts_.empty()) triggerCounts_.assign(clips_->size(), 0);
     ++triggerCounts_[static_cast<size_t>(i)];
     row().pending = i;
     row().pendingFade = crossFade_;
@@ -121,7 +129,7 @@ bool Animator::isTriggerSet(const std::string& name) const {
 
 int Animator::triggerCount(const std::string& name) const {
     int i = clipIndex(name);
-    return i < 0 ? 0 : triggerCounts_[static_cast<size_t>(i)];
+    return i < 0 || triggerCounts_.empty() ? 0 : triggerCounts_[static_cast<size_t>(i)];
 }
 
 void Animator::play(const std::string& name) {
@@ -140,7 +148,7 @@ void Animator::setSpeed(float s) { row().speed = std::isfinite(s) && s > 0 ? s :
 
 void Animator::setCrossFadeDuration(float seconds) { crossFade_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
 
-const std::string& Animator::currentClipName() const { return clips_[static_cast<size_t>(row().current)].name; }
+const std::string& Animator::currentClipName() const { return (*clips_)[static_cast<size_t>(row().current)].name; }
 
 float Animator::normalizedTime() const {
     const Playback& p = row();

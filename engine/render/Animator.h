@@ -7,6 +7,7 @@
 // in one dense table that AnimatorSystem advances.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     // Replaces the clip list and restarts on the first clip. False (list unchanged, error
     // set) for an empty or oversized list, an empty or repeated name, or a length <= 0.
     bool setClips(std::vector<AnimatorClip> clips, std::string& error);
-    const std::vector<AnimatorClip>& clips() const { return clips_; }
+    const std::vector<AnimatorClip>& clips() const { return *clips_; }
     int clipIndex(std::string_view name) const;  // -1 when there is no such clip
 
     // Unknown trigger names log a warning and change nothing.
@@ -99,8 +100,9 @@ private:
     void restart(int clip);
     int triggerIndex(const std::string& name, const char* action) const;
 
-    std::vector<AnimatorClip> clips_;
-    std::vector<int> triggerCounts_;
+    // Copies of an animator share its clip list (never changed in place: setClips replaces it).
+    std::shared_ptr<const std::vector<AnimatorClip>> clips_;
+    std::vector<int> triggerCounts_;  // made at the first trigger
     float crossFade_ = kDefaultCrossFade;
     bool applyRootMotion_ = false;
     uint32_t index_ = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
@@ -19,6 +20,7 @@ const std::string kRun = "run";
 struct ControllerList {
     std::vector<GX_AnimationController*> items;
     size_t holes = 0;
+    std::vector<uint8_t> changed;  // scratch of the pass, by place in the list
 };
 // Never destroyed: controllers still alive while statics are torn down at exit leave it.
 ControllerList& controllers() {
@@ -29,6 +31,7 @@ const bool kListReset = engine::core::registerReset([] {
     // The engine is gone with every object in it; nothing listed is alive.
     controllers().items.clear();
     controllers().holes = 0;
+    controllers().changed.clear();
 });
 }  // namespace
 
@@ -78,9 +81,22 @@ void GX_AnimationController::stepAll() {
         list.items.resize(w);
         list.holes = 0;
     }
-    // Setting a trigger runs no game code, so the list cannot change during the pass.
-    for (GX_AnimationController* c : list.items) {
-        if (c && c->currentAnimState != c->lastAnimState && c->started()) c->AnimUpdate();
+    // Finding the few controllers whose state changed reads every one of them: that part is
+    // split across the workers. The triggers are then set in list order on this thread (an
+    // animator may log a warning). Setting a trigger runs no game code, so the list cannot
+    // change during the pass.
+    const uint32_t n = static_cast<uint32_t>(list.items.size());
+    if (list.changed.size() < n) list.changed.resize(n);
+    GX_AnimationController* const* items = list.items.data();
+    uint8_t* changed = list.changed.data();
+    engine::core::Parallel::forRange(n, 2048, [items, changed](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) {
+            const GX_AnimationController* c = items[i];
+            changed[i] = c && c->currentAnimState != c->lastAnimState && c->started() ? 1 : 0;
+        }
+    });
+    for (uint32_t i = 0; i < n; ++i) {
+        if (changed[i]) items[i]->AnimUpdate();
     }
 }
 

@@ -7,7 +7,9 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavSystem.h"
+#include "engine/render/Renderer.h"
 #include "game/crowd/CharacterLook.h"
+#include "game/crowd/FollowersInView.h"
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_AnimationController.h"
 #include "game/crowd/GX_ParticleController.h"
@@ -26,6 +28,18 @@ constexpr float kJoinGrace = 1.0f;
 constexpr float kMaterialDelay = 0.7f;
 constexpr int kPathBudget = 500;
 }  // namespace
+
+GX_Follower::~GX_Follower() { FollowersInView::remove(*this); }
+
+void GX_Follower::onEnable() {
+    // Notifications missed while disabled: a renderer already in view lists it now.
+    const auto* r = getComponent<engine::render::Renderer>();
+    if (r && r->isVisible()) FollowersInView::add(*this);
+}
+
+void GX_Follower::onBecameVisible() { FollowersInView::add(*this); }
+
+void GX_Follower::onBecameInvisible() { FollowersInView::remove(*this); }
 
 void GX_Follower::start() {
     engine::nav::NavSystem::setPathfindingIterationsPerFrame(kPathBudget);

@@ -15,6 +15,7 @@
 
 namespace game {
 
+class FollowersInView;
 class GX_AnimationController;
 class GX_ParticleController;
 
@@ -49,13 +50,23 @@ public:
     // Joins the group whose record the caller has just put in `data`.
     void ChangeMaterial();
 
+    GX_Follower() = default;
+    GX_Follower(const GX_Follower&) = default;  // a copy is never listed in view: see FollowersInView
+    ~GX_Follower() override;
+
     void start() override;
+    void onEnable() override;
+    // Keep FollowersInView: what the camera draws of the crowd.
+    void onBecameVisible() override;
+    void onBecameInvisible() override;
     void onTriggerEnter(engine::core::Component& otherCollider) override;
     void onCollisionEnter(engine::core::Component& otherCollider) override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 
 private:
+    friend class FollowersInView;
     void onContact(engine::core::GameObject& other);
+    int32_t viewSlot_ = -1;  // place in FollowersInView, -1 when not listed
 };
 
 }  // namespace game

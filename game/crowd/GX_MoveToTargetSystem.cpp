@@ -1,6 +1,7 @@
 #include "game/crowd/GX_MoveToTargetSystem.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "game/crowd/FollowAgent.h"
@@ -47,66 +48,137 @@ void setMotion(NavMeshAgent& agent, float speed, float acceleration) {
 
 float GX_MoveToTargetSystem::followSpeed(float distance) { return ExtensionMethods::Remap(distance, 0, 20, 2, 16); }
 
+namespace {
+
+struct FrameInputs {
+    bool ended;
+    float now;
+    float dt;
+    GX_AllNodes* nodes;
+};
+
+// A goal whose world pose can be read from several threads at once: reading it builds no
+// cached matrix of an ancestor.
+bool readableInParallel(const Transform* t) { return t && t->worldQueriesOnlyRead(); }
+
+// The frame's work for one follower when it needs nothing shared: no wander node drawn from the
+// game's random sequence and no path request (both keep the crowd's order), its own transform a
+// root and its goal readable in parallel. False, with nothing changed, otherwise.
+bool stepAlone(FollowAgent& a, const FrameInputs& in) {
+    GX_Follower* f = a.followerInstance.get();
+    if (!f) return true;
+    Transform* self = ownTransformOf(a, *f);
+    if (self && self->parent()) return false;
+    Transform* goal = f->target.get();
+    const bool following = f->isFollowingLeader && !in.ended;
+    if (following) {
+        if (goal && (in.now - f->lastSetTime2 > GX_MoveToTargetSystem::kFollowRequestInterval || !readableInParallel(goal)))
+            return false;
+    } else {
+        if (!goal || !readableInParallel(goal)) return false;
+        if (self && engine::core::math::distance(self->position(), goal->position()) < GX_MoveToTargetSystem::kNodeReached)
+            return false;
+        if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return false;
+    }
+
+    if (in.ended) f->isFollowingLeader = false;
+    NavMeshAgent* agent = f->thisAgent.get();
+    GX_AnimationController* anim = f->thisAnimator.get();
+    if (following) {
+        if (anim) anim->currentAnimState = kRunState;
+        if (agent) {
+            if (goal && self) {
+                const float d = engine::core::math::distance(self->position(), goal->position());
+                const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
+                                                                            : GX_MoveToTargetSystem::kStalledSpeed;
+                setMotion(*agent, v, v);
+            }
+            agent->setUpdateRotation(false);
+        }
+        f->lastSetTime = in.now;
+        if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+        return true;
+    }
+    if (anim) anim->currentAnimState = kWalkState;
+    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    return true;
+}
+
+// The whole frame's work for one follower, in crowd order.
+void step(FollowAgent& a, const FrameInputs& in) {
+    GX_Follower* f = a.followerInstance.get();
+    if (!f) return;
+    if (in.ended) f->isFollowingLeader = false;
+
+    Transform* self = ownTransformOf(a, *f);
+    NavMeshAgent* agent = f->thisAgent.get();
+    GX_AnimationController* anim = f->thisAnimator.get();
+    Transform* goal = f->target.get();
+    const float now = in.now;
+    GX_AllNodes* nodes = in.nodes;
+
+    if (f->isFollowingLeader) {
+        // A leader that no longer exists gets no path request; the follower keeps its last
+        // path until a contact gives it a new group.
+        if (goal && now - f->lastSetTime2 > GX_MoveToTargetSystem::kFollowRequestInterval) {
+            if (agent) agent->setDestination(goal->position());
+            f->lastSetTime2 = now;
+        }
+        if (anim) anim->currentAnimState = kRunState;
+        if (agent) {
+            if (goal && self) {
+                const float d = engine::core::math::distance(self->position(), goal->position());
+                const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
+                                                                            : GX_MoveToTargetSystem::kStalledSpeed;
+                setMotion(*agent, v, v);
+            }
+            agent->setUpdateRotation(false);
+        }
+        f->lastSetTime = now;
+        if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+        return;
+    }
+
+    if (!goal) {
+        // Also a node or leader that no longer exists; with no nodes at all it stays put.
+        goal = nodes ? nodes->getOneRandomNode() : nullptr;
+        if (goal) f->target = goal;
+    }
+    if (goal && self && engine::core::math::distance(self->position(), goal->position()) < GX_MoveToTargetSystem::kNodeReached) {
+        if (Transform* next = nodes ? nodes->getOneRandomNode() : nullptr) {
+            goal = next;
+            f->target = next;
+        }
+    }
+    if (anim) anim->currentAnimState = kWalkState;
+    if (goal && now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) {
+        if (agent) agent->setDestination(goal->position());
+        f->lastSetTime = now;
+    }
+    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+}
+
+}  // namespace
+
 void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     engine::ecs::Pool<FollowAgent>& pool = registry.pool<FollowAgent>();
     FollowAgent* agents = pool.data();
-    const size_t count = pool.size();
+    const uint32_t count = static_cast<uint32_t>(pool.size());
     if (count == 0) return;
 
-    const bool ended = MatchState::isGameEnded;
-    const float now = engine::core::Time::timeSinceLevelLoad();
-    const float dt = engine::core::Time::deltaTime();
-    GX_AllNodes* nodes = GX_AllNodes::Instance.get();
-
-    for (size_t i = 0; i < count; ++i) {
-        FollowAgent& a = agents[i];
-        GX_Follower* f = a.followerInstance.get();
-        if (!f) continue;
-        if (ended) f->isFollowingLeader = false;
-
-        Transform* self = ownTransformOf(a, *f);
-        NavMeshAgent* agent = f->thisAgent.get();
-        GX_AnimationController* anim = f->thisAnimator.get();
-        Transform* goal = f->target.get();
-
-        if (f->isFollowingLeader) {
-            // A leader that no longer exists gets no path request; the follower keeps its last
-            // path until a contact gives it a new group.
-            if (goal && now - f->lastSetTime2 > kFollowRequestInterval) {
-                if (agent) agent->setDestination(goal->position());
-                f->lastSetTime2 = now;
-            }
-            if (anim) anim->currentAnimState = kRunState;
-            if (agent) {
-                if (goal && self) {
-                    const float d = engine::core::math::distance(self->position(), goal->position());
-                    const float v = (agent->hasPath() || !agent->isPathStale()) ? followSpeed(d) : kStalledSpeed;
-                    setMotion(*agent, v, v);
-                }
-                agent->setUpdateRotation(false);
-            }
-            f->lastSetTime = now;
-            if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), dt));
-            continue;
-        }
-
-        if (!goal) {
-            // Also a node or leader that no longer exists; with no nodes at all it stays put.
-            goal = nodes ? nodes->getOneRandomNode() : nullptr;
-            if (goal) f->target = goal;
-        }
-        if (goal && self && engine::core::math::distance(self->position(), goal->position()) < kNodeReached) {
-            if (Transform* next = nodes ? nodes->getOneRandomNode() : nullptr) {
-                goal = next;
-                f->target = next;
-            }
-        }
-        if (anim) anim->currentAnimState = kWalkState;
-        if (goal && now - f->lastSetTime > kWanderRequestInterval) {
-            if (agent) agent->setDestination(goal->position());
-            f->lastSetTime = now;
-        }
-        if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    const FrameInputs in{MatchState::isGameEnded, engine::core::Time::timeSinceLevelLoad(),
+                         engine::core::Time::deltaTime(), GX_AllNodes::Instance.get()};
+    // Most followers only steer toward a goal they already have: that part runs split across
+    // the workers. The few that draw a wander node or ask for a path this frame run after it,
+    // one by one in crowd order, so the game's random sequence and the order of path requests
+    // are the same on any number of threads (and no follower reads what another one writes).
+    if (leftOver_.size() < count) leftOver_.resize(count);
+    uint8_t* leftOver = leftOver_.data();
+    engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in) ? 0 : 1;
+    });
+    for (uint32_t i = 0; i < count; ++i) {
+        if (leftOver[i]) step(agents[i], in);
     }
 }
 

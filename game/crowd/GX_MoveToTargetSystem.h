@@ -4,6 +4,9 @@
 // once the match has ended, walks from wander node to wander node. Path requests are limited
 // to one per second per member and one per three seconds per wanderer.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/ecs/EcsWorld.h"
 
 namespace game {
@@ -21,6 +24,9 @@ public:
     static float followSpeed(float distance);
 
     void onUpdate(engine::ecs::Registry& registry) override;
+
+private:
+    std::vector<uint8_t> leftOver_;  // per follower: left to the in-order pass this frame
 };
 
 }  // namespace game

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Parallel.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/crowd/FollowersInView.h"
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
@@ -205,6 +207,39 @@ void BotBrain::refreshPedestrians(const GX_GameManager& gm) {
         engine::core::GameObject* go = gm.objList[i].get();
         pedestrians_.push_back({go, go ? go->getComponent<GX_Follower>() : nullptr});
     }
+    indexOf_.clear();
+    indexed_ = 0;
+    indexNewPedestrians(gm);
+}
+
+void BotBrain::indexNewPedestrians(const GX_GameManager& gm) {
+    for (size_t i = pedestrians_.size(); i < gm.objList.size(); ++i) {
+        engine::core::GameObject* go = gm.objList[i].get();
+        pedestrians_.push_back({go, go ? go->getComponent<GX_Follower>() : nullptr});
+    }
+    for (size_t i = indexed_; i < pedestrians_.size(); ++i) {
+        if (const GX_Follower* f = pedestrians_[i].follower.get()) indexOf_[f] = static_cast<uint32_t>(i);
+    }
+    indexed_ = pedestrians_.size();
+}
+
+bool BotBrain::pedestriansInView(const GX_GameManager& gm, std::vector<uint32_t>& out) {
+    out.clear();
+    if (pedestriansOf_.get() != &gm || pedestrians_.size() > gm.objList.size()) return false;
+    indexNewPedestrians(gm);
+    for (const GX_Follower* f : FollowersInView::all()) {
+        const auto it = indexOf_.find(f);
+        if (it == indexOf_.end()) return false;  // not in the list, or an entry changed
+        const uint32_t i = it->second;
+        // The kept entry still holds this follower, on the object the list holds there.
+        const Pedestrian& e = pedestrians_[i];
+        if (e.follower.get() != f || e.object.get() != gm.objList[i].get() || &f->gameObject() != e.object.get()) {
+            return false;
+        }
+        out.push_back(i);
+    }
+    std::sort(out.begin(), out.end());
+    return true;
 }
 
 bool BotBrain::look(double t, BotSight& s) {
@@ -268,16 +303,35 @@ bool BotBrain::look(double t, BotSight& s) {
     }
 
     // Pedestrians in view that contact would bring over: neutral ones, and members of groups
-    // smaller than ours (their colour and their group's label say so).
-    refreshPedestrians(*gm);
-    for (const Pedestrian& e : pedestrians_) {
-        const GX_Follower* f = e.follower.get();
+    // smaller than ours (their colour and their group's label say so). Only those the camera
+    // draws can be on screen, so only the followers listed in view are tested, in the order of
+    // the manager's list. Where the kept index of that list no longer follows it, the whole
+    // list is looked up again first and a follower that is not in it is left out.
+    std::vector<uint32_t>& entries = inView_;
+    if (!pedestriansInView(*gm, entries)) {
+        refreshPedestrians(*gm);
+        entries.clear();
+        for (const GX_Follower* f : FollowersInView::all()) {
+            const auto it = indexOf_.find(f);
+            if (it != indexOf_.end() && pedestrians_[it->second].object.get() == &f->gameObject()) entries.push_back(it->second);
+        }
+        std::sort(entries.begin(), entries.end());
+    }
+    candidates_.clear();
+    for (uint32_t i : entries) {
+        const GX_Follower* f = pedestrians_[i].follower.get();
         if (!f || !f->gameObject().activeInHierarchy()) continue;
         const bool takeable = !f->isFollowingLeader ||
                               (f->data && f->data->groupId != own.groupId && f->data->GroupCount < own.GroupCount);
         if (!takeable) continue;
-        const Vec3 q = f->transform().position();
-        if (seen(q + Vec3(0.0f, 1.0f, 0.0f))) s.prey.push_back(flat(q));
+        candidates_.push_back({f->transform().position(), false});
+    }
+    // The screen and building tests only read the scene, each candidate its own.
+    engine::core::Parallel::forRange(static_cast<uint32_t>(candidates_.size()), 64, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) candidates_[i].seen = seen(candidates_[i].position + Vec3(0.0f, 1.0f, 0.0f));
+    });
+    for (const Candidate& c : candidates_) {
+        if (c.seen) s.prey.push_back(flat(c.position));
     }
     return true;
 }
@@ -289,6 +343,41 @@ Vec3 BotBrain::heading(double t) {
 
 Vec3 BotBrain::decide(const BotSight& s) {
     return profile_ == BotProfile::Decent ? decent(s) : casual(s);
+}
+
+void BotBrain::preyDensity(const std::vector<Vec3>& prey) {
+    // Each prey scores 1 - d/12 for every prey (itself too) closer than 6 m, summed in the
+    // order of the list. Only those within the 6 m band across are measured: the list sorted
+    // across gives them, and they are summed back in list order, so the sums are the same as
+    // over every pair.
+    constexpr float kNear = 6.0f;
+    constexpr float kBand = kNear + 0.01f;  // a margin over the rounding of the differences
+    const size_t n = prey.size();
+    density_.assign(n, 0.0f);
+    byX_.resize(n);
+    for (size_t i = 0; i < n; ++i) byX_[i] = static_cast<uint32_t>(i);
+    std::sort(byX_.begin(), byX_.end(), [&](uint32_t a, uint32_t b) {
+        return prey[a].x < prey[b].x || (prey[a].x == prey[b].x && a < b);
+    });
+    engine::core::Parallel::forRange(static_cast<uint32_t>(n), 32, [&](uint32_t b, uint32_t e) {
+        thread_local std::vector<uint32_t> near;
+        for (uint32_t i = b; i < e; ++i) {
+            const Vec3& q = prey[i];
+            auto k = std::lower_bound(byX_.begin(), byX_.end(), q.x - kBand,
+                                      [&](uint32_t j, float x) { return prey[j].x < x; });
+            near.clear();
+            for (; k != byX_.end() && prey[*k].x <= q.x + kBand; ++k) {
+                if (std::fabs(prey[*k].z - q.z) <= kBand) near.push_back(*k);
+            }
+            std::sort(near.begin(), near.end());
+            float value = 0;
+            for (uint32_t j : near) {
+                const float d = distance(q, prey[j]);
+                if (d < kNear) value += 1.0f - d / 12.0f;
+            }
+            density_[i] = value;
+        }
+    });
 }
 
 Vec3 BotBrain::decent(const BotSight& s) {
@@ -332,14 +421,8 @@ Vec3 BotBrain::decent(const BotSight& s) {
         const float value = static_cast<float>(c.count) * 0.8f + (c.count <= 0 && s.matchTime > kGrace ? 6.0f : 0.0f);
         if (value > 0) consider(c.position, value);
     }
-    for (const Vec3& q : s.prey) {
-        float value = 0;
-        for (const Vec3& o : s.prey) {
-            const float d = distance(q, o);
-            if (d < 6.0f) value += 1.0f - d / 12.0f;
-        }
-        consider(q, value);
-    }
+    preyDensity(s.prey);
+    for (size_t i = 0; i < s.prey.size(); ++i) consider(s.prey[i], density_[i]);
     if (best.valid) {
         Vec3 d = routeTo(p, best.position);
         if (glm::length(d) > 0) return d;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -99,6 +100,12 @@ private:
     bool pinned(double t, const engine::core::Vec3& p);
     engine::core::Vec3 openDirection(const engine::core::Vec3& p, const engine::core::Vec3& preferred);
     void refreshPedestrians(const GX_GameManager& gm);
+    // The entries of the manager's list whose followers are listed in view, in list order;
+    // false when the list changed in a way the kept index cannot follow (then refresh first).
+    bool pedestriansInView(const GX_GameManager& gm, std::vector<uint32_t>& out);
+    void indexNewPedestrians(const GX_GameManager& gm);
+    // How densely the other prey stand round each prey, as the sweep scores them.
+    void preyDensity(const std::vector<engine::core::Vec3>& prey);
     uint32_t random();
 
     BotProfile profile_;
@@ -113,6 +120,18 @@ private:
     // The match manager's followers, kept in step with its list (which only grows in a match).
     engine::core::Ref<GX_GameManager> pedestriansOf_;
     std::vector<Pedestrian> pedestrians_;
+    // Where each follower of pedestrians_ stands in it, for the pedestrians in view.
+    std::unordered_map<const GX_Follower*, uint32_t> indexOf_;
+    size_t indexed_ = 0;  // entries of pedestrians_ in indexOf_
+    // Scratch of one look and one decision, kept to spare allocations.
+    struct Candidate {
+        engine::core::Vec3 position{0.0f};
+        bool seen = false;
+    };
+    std::vector<uint32_t> inView_;
+    std::vector<Candidate> candidates_;
+    std::vector<uint32_t> byX_;
+    std::vector<float> density_;
     // Where each other group was last seen, by record index.
     std::vector<Memory> memory_;
     BotSight sight_;

@@ -219,25 +219,29 @@ def follower_template():
             {"type": "SphereCollider", "isTrigger": True, "radius": 0.45, "center": [0, 0.9, 0]},
             {"type": "NavMeshAgent", "speed": 4, "acceleration": 4, "angularSpeed": 360, "radius": 0.35},
         ] + character_parts("f", "tpl_follower") + [
-            {"type": "GX_ParticleController", "particle": "#tpl_follower_burst",
-             "ember": "#tpl_follower_ember", "smoke": "#tpl_follower_smoke"},
+            # The join burst is played from copies shared by the whole crowd (a follower
+            # carries none of its own), placed one metre above the follower.
+            {"type": "GX_ParticleController", "burst": "#tpl_follower_burst"},
             {"type": "GX_Follower", "thisAnimator": "#tpl_follower", "particle": "#tpl_follower",
              "walkingSpeed": 4, "walkingAccel": 4},
             {"type": "GX_FollowAgentAuthoring"},
             {"type": "GX_OnScreenObjsCount"},
         ],
+    }
+
+
+def follower_burst_template():
+    return {
+        "name": "Burst", "id": "tpl_follower_burst", "position": [0, 1, 0],
+        "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 14, "startSpeed": 4, "startLifetime": 0.6,
+                        "startSize": 0.35}],
         "children": [
-            {"name": "Burst", "id": "tpl_follower_burst", "position": [0, 1, 0],
-             "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 14, "startSpeed": 4, "startLifetime": 0.6,
-                             "startSize": 0.35}],
-             "children": [
-                 {"name": "Ember", "id": "tpl_follower_ember",
-                  "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 8, "startSpeed": 6,
-                                  "startLifetime": 0.4, "startSize": 0.15}]},
-                 {"name": "Smoke", "id": "tpl_follower_smoke",
-                  "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 6, "startSpeed": 1.5,
-                                  "startLifetime": 0.9, "startSize": 0.6}]},
-             ]},
+            {"name": "Ember", "id": "tpl_follower_ember",
+             "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 8, "startSpeed": 6,
+                             "startLifetime": 0.4, "startSize": 0.15}]},
+            {"name": "Smoke", "id": "tpl_follower_smoke",
+             "components": [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "duration": 0.4, "burstCount": 6, "startSpeed": 1.5,
+                             "startLifetime": 0.9, "startSize": 0.6}]},
         ],
     }
 
@@ -344,7 +348,7 @@ def game_scene(name="Game", city=None, pedestrians=100, cap=500, seed=7):
     return {
         "name": name,
         "assets": materials(city),
-        "templates": [follower_template(), leader_template()],
+        "templates": [follower_template(), follower_burst_template(), leader_template()],
         "objects": city_objects(rng, with_components=True, city=city) + [player(city), camera(city)] +
         manager(pedestrians, cap) + screens() + dressing.street_props(random.Random(seed + 4), city) +
         dressing.outskirts(city),

@@ -1,6 +1,7 @@
 // The animation state driver (one trigger per change of state) and the join burst.
 
 #include "engine/render/Animator.h"
+#include "engine/render/ParticleSimulation.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/crowd/GX_ParticleController.h"
 #include "tests/game/crowd/CrowdFixture.h"
@@ -131,6 +132,91 @@ TEST_F(CrowdTest, TheBurstTakesTheColourOnAllThreeSystemsAndPlaysOnWallTime) {
     burst.PlayParticle(Color{1, 1, 0, 1});
     EXPECT_EQ(main.main().startColor, (Color{1, 1, 0, 1}));
     EXPECT_EQ(ember.main().startColor, teal);
+}
+
+// Followers share copies of one burst template: a copy plays where the follower stands and is
+// used again only once all its systems are done.
+TEST_F(CrowdTest, BurstsPlayFromSharedCopiesOfTheTemplate) {
+    using engine::render::ParticleSimulation;
+    using engine::render::ParticleSystem;
+    GameObject& tpl = scene().createTemplate("Burst");
+    tpl.transform().setLocalPosition(Vec3(0, 1, 0));
+    ParticleSystem& main = tpl.addComponent<ParticleSystem>();
+    ParticleSystem& ember = scene().createObject("Ember", &tpl.transform()).addComponent<ParticleSystem>();
+    for (ParticleSystem* s : {&main, &ember}) {
+        s->main().playOnAwake = false;
+        s->main().duration = 0.2f;
+    }
+    main.main().startLifetime = 0.3f;
+    ember.main().startLifetime = 0.5f;
+
+    auto makeController = [&](Vec3 at, float yawDegrees) -> GX_ParticleController& {
+        GameObject& go = scene().createObject("Follower");
+        go.transform().setPosition(at);
+        go.transform().setRotation(engine::core::math::euler(0, yawDegrees, 0));
+        auto& c = go.addComponent<GX_ParticleController>();
+        c.burst = &tpl;
+        return c;
+    };
+    GX_ParticleController& a = makeController(Vec3(5, 0, 2), 90);
+    GX_ParticleController& b = makeController(Vec3(-3, 0, 0), 0);
+    const size_t objectsBefore = scene().objectCount();
+    // The systems of the copy standing at `at`, main one first.
+    auto copyAt = [&](Vec3 at) {
+        std::vector<ParticleSystem*> out;
+        for (const auto& go : scene().objects()) {
+            if (!go->isTemplate() && !go->transform().parent() && go->getComponent<ParticleSystem>() &&
+                glm::distance(go->transform().position(), at) < 1e-4f)
+                go->getComponentsInChildren(out);
+        }
+        return out;
+    };
+    auto advance = [](int n) {
+        for (int i = 0; i < n; ++i) ParticleSimulation::advance(1.0f / 30, 1.0f / 30);
+    };
+
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+    a.PlayParticle(red);
+    std::vector<ParticleSystem*> first = copyAt(a.transform().transformPoint(Vec3(0, 1, 0)));
+    ASSERT_EQ(first.size(), 2u);
+    for (ParticleSystem* s : first) {
+        EXPECT_TRUE(s->isPlaying());
+        EXPECT_EQ(s->main().startColor, red);
+        EXPECT_TRUE(s->main().useUnscaledTime);
+    }
+    EXPECT_EQ(first[0]->transform().rotation(), a.transform().rotation());
+    EXPECT_EQ(main.main().startColor, Color{});  // the template itself is left alone
+
+    // The first copy is still out: the second follower gets a copy of its own.
+    b.PlayParticle(blue);
+    std::vector<ParticleSystem*> second = copyAt(b.transform().transformPoint(Vec3(0, 1, 0)));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(GX_ParticleController::PooledCopies(tpl), 2u);
+    EXPECT_EQ(first[0]->main().startColor, red);
+
+    // The main system is done before its child; the copy waits for both.
+    advance(12);
+    ASSERT_FALSE(first[0]->isPlaying());
+    ASSERT_TRUE(first[1]->isPlaying());
+    b.PlayParticle(green);
+    EXPECT_EQ(GX_ParticleController::PooledCopies(tpl), 3u);
+
+    // Once every system of the oldest copy is done, it plays again where it is asked to.
+    advance(30);
+    a.transform().setPosition(Vec3(20, 0, 20));
+    a.PlayParticle(green);
+    EXPECT_EQ(GX_ParticleController::PooledCopies(tpl), 3u);
+    EXPECT_EQ(copyAt(Vec3(20, 1, 20)), first);
+    EXPECT_EQ(first[0]->main().startColor, green);
+    EXPECT_TRUE(first[0]->isPlaying() && first[1]->isPlaying());
+    EXPECT_EQ(scene().objectCount(), objectsBefore + 3 * 2);
+
+    // A copy destroyed by someone else is dropped from the pool; the next idle one plays.
+    advance(60);
+    scene().destroyImmediate(second[0]->gameObject());
+    a.PlayParticle(red);
+    EXPECT_EQ(GX_ParticleController::PooledCopies(tpl), 2u);
+    EXPECT_EQ(scene().objectCount(), objectsBefore + 2 * 2);
 }
 
 }  // namespace

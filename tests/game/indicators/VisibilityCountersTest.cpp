@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "engine/core/Engine.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/crowd/FollowersInView.h"
+#include "game/crowd/GX_Follower.h"
 #include "game/crowd/GX_Leader.h"
 #include "game/crowd/GX_OnScreenLeader.h"
 #include "game/indicators/GX_OnScreenObjsCount.h"
@@ -115,3 +119,36 @@ TEST_F(OnScreenLeaderTest, MissingLeaderOrRecordLeavesTheFlag) {
 }
 
 }  // namespace
+
+// The crowd's own list of what the camera draws: followers join when their renderer comes
+// into view and leave when it goes out of view or they are destroyed; a copy of one in view
+// is listed only once a pass has seen it.
+TEST_F(VisibilityCountersTest, FollowersInViewListsTheDrawnPedestrians) {
+    auto listed = [](const GameObject& g) {
+        const auto& all = FollowersInView::all();
+        return std::count(all.begin(), all.end(), g.getComponent<GX_Follower>()) == 1;
+    };
+    GameObject& a = drawn(kInView, "A");
+    GameObject& b = drawn(kInView + Vec3(2, 0, 0), "B");
+    GameObject& c = drawn(kOutOfView, "C");
+    for (GameObject* g : {&a, &b, &c}) g->addComponent<GX_Follower>();
+    frames(1);
+    EXPECT_TRUE(listed(a));
+    EXPECT_TRUE(listed(b));
+    EXPECT_FALSE(listed(c));
+    EXPECT_EQ(FollowersInView::all().size(), 2u);
+
+    c.transform().setPosition(kInView);
+    a.transform().setPosition(kOutOfView);
+    frames(1);
+    EXPECT_FALSE(listed(a));
+    EXPECT_TRUE(listed(c));
+
+    GameObject& copy = instantiate(b);
+    EXPECT_FALSE(listed(copy));
+    scene().destroy(b);
+    frames(1);
+    EXPECT_TRUE(listed(copy));
+    EXPECT_EQ(FollowersInView::all().size(), 2u);  // c and the copy; b left with its object
+    for (const GX_Follower* f : FollowersInView::all()) EXPECT_TRUE(f == c.getComponent<GX_Follower>() || f == copy.getComponent<GX_Follower>());
+}

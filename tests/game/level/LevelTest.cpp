@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/throng/Bootstrap.h"
+#include "engine/physics/Physics.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -178,6 +181,30 @@ TEST_F(LevelTest, TheBotSeesWhatThePlayerSeesAndNoMore) {
     }
     EXPECT_LE(sight.prey.size(), neutralInView);
     EXPECT_LT(neutralInView, neutral) << "the city is bigger than the screen";
+    // And it misses none: every neutral pedestrian well inside the screen with no building
+    // between it and the camera (or close to the leader) is in the sight.
+    auto wellInView = [cam](Vec3 p) {
+        const Vec3 v = cam->worldToViewportPoint(p);
+        return v.x > 0.01f && v.x < 0.99f && v.y > 0.01f && v.y < 0.99f && v.z > cam->nearClipPlane() + 0.1f;
+    };
+    const Vec3 eye = cam->transform().position();
+    const Vec3 lead = player->transform().position();
+    size_t mustSee = 0;
+    for (const auto& ref : gm->objList) {
+        const GameObject* go = ref.get();
+        const GX_Follower* f = go ? go->getComponent<GX_Follower>() : nullptr;
+        if (!f || f->isFollowingLeader || !go->activeInHierarchy()) continue;
+        const Vec3 q = go->transform().position();
+        if (!wellInView(q + Vec3(0, 1, 0))) continue;
+        const Vec3 to = q + Vec3(0, 1, 0) - eye;
+        const bool near = std::hypot(q.x - lead.x, q.z - lead.z) < 5.9f;
+        if (!near && engine::physics::Physics::raycast(eye, glm::normalize(to), glm::length(to) - 0.3f, 1u << 0)) continue;
+        ++mustSee;
+        EXPECT_TRUE(std::any_of(sight.prey.begin(), sight.prey.end(), [&](const Vec3& p) {
+            return std::hypot(p.x - q.x, p.z - q.z) < 1e-4f;
+        })) << "missed the pedestrian at " << q.x << "," << q.z;
+    }
+    EXPECT_GT(mustSee, 0u);
 
     // Every other group's size is known from its label; a leader out of view only by the
     // direction of its pointer.
@@ -197,7 +224,8 @@ TEST_F(LevelTest, TheBotSeesWhatThePlayerSeesAndNoMore) {
     EXPECT_GT(outOfView, 0);
 
     // Pedestrians come and go: the spawner adds them and one in view is destroyed here. The
-    // next look reads no stale or destroyed entry, and sees a newcomer put before the leader.
+    // next look reads no stale or destroyed entry, and sees a newcomer put before the leader
+    // once a frame has drawn it there (the bot looks between frames).
     auto matchesLiveFollower = [&](const Vec3& q) {
         for (const auto& ref : gm->objList) {
             const GameObject* go = ref.get();
@@ -222,8 +250,9 @@ TEST_F(LevelTest, TheBotSeesWhatThePlayerSeesAndNoMore) {
     GameObject* newcomer = gm->objList.back().get();
     ASSERT_NE(newcomer, nullptr);
     movement()->speed = 0;
-    const Vec3 spot = player->transform().position() + Vec3(0, 0, 3);
-    newcomer->transform().setPosition(spot);
+    newcomer->transform().setPosition(player->transform().position() + Vec3(0, 0, 3));
+    run(1.0 / 30.0);
+    const Vec3 spot = newcomer->transform().position();
     ASSERT_TRUE(brain.look(7.0, sight));
     bool newcomerSeen = false;
     for (const Vec3& q : sight.prey) {
