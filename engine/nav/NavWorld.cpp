@@ -125,6 +125,12 @@ void NavWorld::releasePath(uint32_t i) {
 }
 
 uint32_t NavWorld::newTree(uint32_t rootPoly, const Vec3& rootPos) {
+    const uint32_t s = newTreeSlot();
+    trees_[s]->tree.reset(polys_, rootPoly, rootPos);
+    return s;
+}
+
+uint32_t NavWorld::newTreeSlot() {
     uint32_t s;
     if (!freeTrees_.empty()) {
         s = freeTrees_.back();
@@ -134,7 +140,6 @@ uint32_t NavWorld::newTree(uint32_t rootPoly, const Vec3& rootPos) {
         trees_.push_back(std::make_unique<TreeSlot>());
     }
     trees_[s]->users = 0;
-    trees_[s]->tree.reset(polys_, rootPoly, rootPos);
     return s;
 }
 
@@ -143,7 +148,8 @@ void NavWorld::releaseTree(uint32_t s) {
     if (--trees_[s]->users == 0) freeTrees_.push_back(s);
 }
 
-size_t NavWorld::treeBytes() const {
+size_t NavWorld::treeBytes() {
+    buildPendingTrees();
     size_t bytes = 0;
     for (const auto& t : trees_) bytes += t->tree.bytes();
     return bytes;
@@ -185,18 +191,42 @@ void NavWorld::buildFixedTree(NavTargetId id) {
         releaseTree(t.tree);
         t.tree = kNone;
     }
-    if (!mesh_) return;
-    Vec3 snapped;
-    const uint32_t root = nearestPoly(t.position, true, snapped);
-    if (root == kNone) return;
-    t.tree = newTree(root, snapped);
-    trees_[t.tree]->users = 1;
-    NavPathTree& tree = trees_[t.tree]->tree;
-    int unlimited = std::numeric_limits<int>::max();
-    tree.expand(polys_, *filter_, NavPathTree::kNone, unlimited);
-    tree.compact();
-    t.askedPoly = root;
-    t.askedPoint = snapped;
+    if (!mesh_ || t.pending) return;
+    t.pending = true;
+    pendingFixed_.push_back(id);
+}
+
+void NavWorld::buildPendingTrees() {
+    if (pendingFixed_.empty()) return;
+    // Where each tree roots, one after the other (the shared query); the trees themselves are
+    // independent of each other and grow across the workers.
+    fixedSlots_.clear();
+    fixedRoots_.clear();
+    for (const NavTargetId id : pendingFixed_) {
+        Target& t = targets_[id];
+        if (!t.pending) continue;  // removed meanwhile
+        t.pending = false;
+        if (!t.alive || t.moving || t.tree != kNone) continue;
+        Vec3 snapped;
+        const uint32_t root = nearestPoly(t.position, true, snapped);
+        if (root == kNone) continue;
+        t.tree = newTreeSlot();
+        trees_[t.tree]->users = 1;
+        t.askedPoly = root;
+        t.askedPoint = snapped;
+        fixedSlots_.push_back(t.tree);
+        fixedRoots_.push_back({root, snapped});
+    }
+    pendingFixed_.clear();
+    Parallel::forRange(uint32_t(fixedSlots_.size()), 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            NavPathTree& tree = trees_[fixedSlots_[k]]->tree;
+            tree.reset(polys_, fixedRoots_[k].poly, fixedRoots_[k].at);
+            int unlimited = std::numeric_limits<int>::max();
+            tree.expand(polys_, *filter_, NavPathTree::kNone, unlimited);
+            tree.compact();
+        }
+    });
 }
 
 NavTargetId NavWorld::addTarget(const Vec3& position, bool moving) {
@@ -295,7 +325,11 @@ void NavWorld::setMesh(const NavMesh* mesh) {
         snap(i, pos_[i]);
     }
     // Trees index the old mesh's polygons: every target starts over on the new one.
-    for (auto& t : targets_) t.tree = kNone;
+    for (auto& t : targets_) {
+        t.tree = kNone;
+        t.pending = false;
+    }
+    pendingFixed_.clear();
     trees_.clear();
     freeTrees_.clear();
     for (NavTargetId id = 0; id < targets_.size(); ++id) {
@@ -847,6 +881,7 @@ void NavWorld::update(float dt) {
     stats_ = {};
     ++updates_;
     if (!mesh_) return;
+    buildPendingTrees();
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();

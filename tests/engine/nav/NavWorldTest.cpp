@@ -437,16 +437,17 @@ TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
 
 TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
     // A packed crowd (separation everywhere) split across workers ends bit for bit where the
-    // single-threaded run ends.
+    // single-threaded run ends; the fixed targets' trees grow across the workers too.
     auto simulate = [&](int threads) {
         engine::core::Parallel::setThreads(threads);
         NavWorld w;
         w.setMesh(mesh_);
-        w.addTarget(Vec3(20, 0, 20), false);
+        const Vec3 targets[] = {Vec3(20, 0, 20), Vec3(25, 0, -25), Vec3(-15, 0, 25)};
+        for (const Vec3& t : targets) w.addTarget(t, false);
         std::vector<NavAgentHandle> agents;
         for (int i = 0; i < 1500; ++i) {
             const NavAgentHandle a = w.addAgent(Vec3(-28.0f + 0.6f * float(i % 40), 0, -28.0f + 0.6f * float(i / 40)));
-            w.setDestination(a, i % 3 ? Vec3(20, 0, 20) : Vec3(-25, 0, 25));
+            w.setDestination(a, i % 4 ? targets[i % 4 - 1] : Vec3(-25, 0, 25));
             agents.push_back(a);
         }
         std::vector<Vec3> out;
