@@ -62,22 +62,6 @@ float wrapAngle(float a) {
 
 }  // namespace
 
-NavWorld::Turn NavWorld::turnOf(float yaw) {
-    Turn t;
-    const float h = yaw * 0.5f;
-    if (!(std::fabs(h) <= 1.5708f)) {  // not a wrapped yaw (or not a number)
-        core::stable::sincos(h, t.s, t.c);
-        return t;
-    }
-    // Yaws are kept within [-pi, pi], so the half angle is within a quarter turn, where these
-    // series (to x^11 and x^12) are within a float's rounding; plain + and *, so every build
-    // gives the same bits.
-    const float x2 = h * h;
-    t.s = h * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
-    t.c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600))))));
-    return t;
-}
-
 static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bit: the trees store them as such");
 
 struct NavWorld::Worker {
@@ -158,7 +142,7 @@ size_t NavWorld::treeBytes() {
 size_t NavWorld::agentBytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
-               bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(turn_) + bytes(flags_) + bytes(priority_) +
+               bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
                bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
@@ -376,7 +360,6 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     radius_.push_back(std::max(nonNegative(p.radius), 0.01f));
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
-    turn_.push_back(turnOf(0.0f));
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
     priority_.push_back(priorityOf(p.avoidancePriority));
     poly_.push_back(kNone);
@@ -413,7 +396,6 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     moveLast(radius_);
     moveLast(stop_);
     moveLast(yaw_);
-    moveLast(turn_);
     moveLast(flags_);
     moveLast(priority_);
     moveLast(poly_);
@@ -533,10 +515,7 @@ bool NavWorld::setRotation(NavAgentHandle h, const Quat& q) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     const Vec3 f = q * Vec3(0.0f, 0.0f, 1.0f);
-    if (f.x * f.x + f.z * f.z > 1e-12f) {
-        yaw_[i] = core::stable::atan2(f.x, f.z);
-        turn_[i] = turnOf(yaw_[i]);
-    }
+    if (f.x * f.x + f.z * f.z > 1e-12f) yaw_[i] = core::stable::atan2(f.x, f.z);
     return true;
 }
 
@@ -553,7 +532,23 @@ Vec3 NavWorld::velocity(NavAgentHandle h) const {
 Quat NavWorld::rotation(NavAgentHandle h) const {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return core::math::identity();
-    return Quat(turn_[i].c, 0.0f, turn_[i].s, 0.0f);  // the turn by yaw about +y
+    return rotationOf(yaw_[i]);
+}
+
+Quat NavWorld::rotationOf(float yaw) {
+    const float h = yaw * 0.5f;
+    float s, c;
+    if (!(std::fabs(h) <= 1.5708f)) {  // not a wrapped yaw (or not a number)
+        core::stable::sincos(h, s, c);
+    } else {
+        // Yaws are kept within [-pi, pi], so the half angle is within a quarter turn, where
+        // these series (to x^11 and x^12) are within a float's rounding; plain + and *, so
+        // every build gives the same bits.
+        const float x2 = h * h;
+        s = h * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
+        c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600))))));
+    }
+    return Quat(c, 0.0f, s, 0.0f);  // the turn by yaw about +y
 }
 
 Vec3 NavWorld::destination(NavAgentHandle h) const {
@@ -1205,11 +1200,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         if (vh2 > 0.01f) {
             const float diff = wrapAngle(fastAtan2(v.x, v.z) - yaw_[i]);
             const float step = angular_[i] * core::kDeg2Rad * dt;
-            const float yaw = wrapAngle(yaw_[i] + std::clamp(diff, -step, step));
-            if (std::bit_cast<uint32_t>(yaw) != std::bit_cast<uint32_t>(yaw_[i])) {  // most walk straight on
-                yaw_[i] = yaw;
-                turn_[i] = turnOf(yaw);
-            }
+            yaw_[i] = wrapAngle(yaw_[i] + std::clamp(diff, -step, step));
         }
     }
     flags_[i] = f;

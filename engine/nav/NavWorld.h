@@ -128,6 +128,17 @@ public:
     Vec3 position(NavAgentHandle h) const;
     Vec3 velocity(NavAgentHandle h) const;
     Quat rotation(NavAgentHandle h) const;  // about +y only
+    static Quat rotationOf(float yaw);      // the rotation() of a yaw in radians
+    // Position, yaw (radians) and whether its rotation is updated, in one look-up; false off
+    // the mesh or for a stale handle.
+    bool pose(NavAgentHandle h, Vec3& position, float& yaw, bool& updateRotation) const {
+        const uint32_t i = denseIndex(h);
+        if (i == kNone || !(flags_[i] & kOnMesh)) return false;
+        position = pos_[i];
+        yaw = yaw_[i];
+        updateRotation = (flags_[i] & kUpdateRotation) != 0;
+        return true;
+    }
     Vec3 destination(NavAgentHandle h) const;
     NavAgentParams params(NavAgentHandle h) const;
     bool hasPath(NavAgentHandle h) const { return flag(h, kHasPath); }
@@ -250,12 +261,6 @@ private:
     // Agent arrays, indexed densely; slots give handles a stable index.
     std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where its path ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
-    // The facing as the half-angle sine and cosine of its yaw, worked out when the yaw changes.
-    struct Turn {
-        float s, c;
-    };
-    static Turn turnOf(float yaw);
-    std::vector<Turn> turn_;
     std::vector<uint16_t> flags_;
     std::vector<uint8_t> priority_;        // avoidance priority, 0 most important
     std::vector<uint32_t> poly_;           // polygon it stands on (dense), kNone off the mesh

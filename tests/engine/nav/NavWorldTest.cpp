@@ -283,7 +283,7 @@ TEST_F(NavWorldTest, RotationFollowsTravelOnlyWhenEnabled) {
     EXPECT_GT(world.position(fixed).x, -24.0f);  // it moved all the same
 }
 
-// The facing is kept as a turn about +y and worked out again only when the yaw changes: what
+// The facing is the turn about +y by the yaw, from short series of the half angle: what
 // is read back is the unit turn by the yaw that was set, over the whole circle, and stays the
 // agent's own when others are removed and the arrays are compacted.
 TEST_F(NavWorldTest, RotationReadsBackAsTheUnitTurnByItsYaw) {
