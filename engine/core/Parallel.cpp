@@ -73,8 +73,12 @@ void Parallel::run(uint32_t count, uint32_t grain, Chunk chunk, void* ctx) {
 #ifdef THRONG_HAVE_TBB
     const bool timed = FrameProfile::enabled();
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    // One share of the range per thread, handed out up front: a region costs far less to start
+    // and join than with work stealing (bench/core: an empty region on 8 threads 7.5 -> 4.7 us),
+    // and the frame's passes are even enough per index not to need rebalancing.
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, count, grain),
-                      [&](const tbb::blocked_range<uint32_t>& r) { chunk(ctx, r.begin(), r.end()); });
+                      [&](const tbb::blocked_range<uint32_t>& r) { chunk(ctx, r.begin(), r.end()); },
+                      tbb::static_partitioner());
     if (timed) FrameProfile::addParallel(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 #else
     chunk(ctx, 0, count);

@@ -27,21 +27,14 @@ Mat4 Transform::localToWorld() const {
     return parent_ ? parent_->localToWorld() * m : m;
 }
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
+Vec3 Transform::worldPosition() const {
     if (!parent_->parent_) return Vec3(parent_->localMatrix() * Vec4(localPosition_, 1.0f));
     return Vec3(parent_->localToWorld() * Vec4(localPosition_, 1.0f));
 }
 
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
-}
+Quat Transform::worldRotation() const { return parent_->rotation() * localRotation_; }
 
-Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return parent_->lossyScale() * localScale_;
-}
+Vec3 Transform::worldScale() const { return parent_->lossyScale() * localScale_; }
 
 Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
 

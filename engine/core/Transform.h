@@ -36,10 +36,10 @@ public:
     Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
     void setLocalEulerAngles(const Vec3& e) { setLocalRotation(math::euler(e)); }
 
-    // World.
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    // World. A root's are its local values, read in place (the crowd's passes ask every frame).
+    Vec3 position() const { return parent_ ? worldPosition() : localPosition_; }
+    Quat rotation() const { return parent_ ? worldRotation() : localRotation_; }
+    Vec3 lossyScale() const { return parent_ ? worldScale() : localScale_; }
     void setPosition(const Vec3& p);
     void setRotation(const Quat& q);
     Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
@@ -80,6 +80,10 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    // The world values of a transform with a parent.
+    Vec3 worldPosition() const;
+    Quat worldRotation() const;
+    Vec3 worldScale() const;
     // Translation * rotation * scale of the local values.
     const Mat4& localMatrix() const;
     void touched() {

@@ -80,7 +80,7 @@ void NavMeshAgent::setAvoidancePriority(int v) {
 
 bool NavMeshAgent::setDestination(const Vec3& destination) {
     NavWorld* w = world();
-    if (w) NavSystem::current()->syncTargets();  // a leader may have moved since the last frame
+    if (w) NavSystem::current()->syncMovingTargets();  // a leader may have moved since the last frame
     return w && w->setDestination(handle_, destination);
 }
 

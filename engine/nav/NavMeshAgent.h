@@ -65,11 +65,6 @@ private:
     NavAgentHandle handle_;
     uint64_t systemId_ = 0;       // which NavSystem holds handle_; 0 when not registered
     uint32_t systemIndex_ = 0;    // place in that system's agent list
-    mutable Vec3 written_{0.0f};  // position last written to the transform
-    // The transform's stamp right after that write, while it is a root with a real position:
-    // the same stamp later means nobody has moved it since.
-    mutable uint32_t writtenStamp_ = 0;
-    mutable bool writtenAtRoot_ = false;
 };
 
 }  // namespace engine::nav

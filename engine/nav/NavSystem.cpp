@@ -1,5 +1,6 @@
 #include "engine/nav/NavSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -17,6 +18,7 @@ using core::Debug;
 namespace {
 // A transform further than this from where the system left it was moved by game code.
 constexpr float kMovedByHand = 1e-3f;
+constexpr uint32_t kNoIndex = ~0u;
 }  // namespace
 
 NavSystem::NavSystem(const NavWorldSettings& settings) : id_(nextId_++), world_(settings) {
@@ -49,6 +51,7 @@ void NavSystem::onSceneUnloading() {
         if (t && t->gameObject().isPersistent()) continue;
         world_.removeTarget(targets_[k].id);
         targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+        movingListed_ = false;
     }
 }
 
@@ -61,6 +64,7 @@ void NavSystem::addPathTarget(core::Transform& target, bool moving) {
     p.last = target.position();
     p.id = world_.addTarget(p.last, moving);
     targets_.push_back(p);
+    movingListed_ = false;
 }
 
 void NavSystem::removePathTarget(const core::Transform& target) {
@@ -68,6 +72,7 @@ void NavSystem::removePathTarget(const core::Transform& target) {
         if (targets_[k].transform.get() != &target) continue;
         world_.removeTarget(targets_[k].id);
         targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+        movingListed_ = false;
         return;
     }
 }
@@ -79,15 +84,43 @@ void NavSystem::syncTargets() {
         if (!t) {
             world_.removeTarget(p.id);
             targets_.erase(targets_.begin() + std::ptrdiff_t(k));
+            movingListed_ = false;
             continue;
         }
-        if (!p.moving) continue;
-        const Vec3 now = t->position();
-        if (now != p.last) {
-            p.last = now;
-            world_.moveTarget(p.id, now);
-        }
+        if (p.moving) moveTarget(p, *t);
     }
+}
+
+void NavSystem::syncMovingTargets() {
+    if (!movingListed_) {
+        moving_.clear();
+        for (uint32_t k = 0; k < targets_.size(); ++k)
+            if (targets_[k].moving) moving_.push_back(k);
+        movingListed_ = true;
+    }
+    for (size_t m = moving_.size(); m-- > 0;) {
+        PathTarget& p = targets_[moving_[m]];
+        const core::Transform* t = p.transform.get();
+        if (!t) {
+            syncTargets();  // one is gone: the full pass drops it
+            return;
+        }
+        moveTarget(p, *t);
+    }
+}
+
+void NavSystem::moveTarget(PathTarget& p, const core::Transform& t) {
+    const Vec3 now = t.position();
+    if (now != p.last) {
+        p.last = now;
+        world_.moveTarget(p.id, now);
+    }
+}
+
+void NavSystem::onEndOfFrame() {
+    // Targets destroyed this frame leave before the next frame's game code asks for paths
+    // (between frames only the moving ones are looked at).
+    syncTargets();
 }
 
 bool NavSystem::buildNavMesh() {
@@ -119,21 +152,34 @@ bool NavSystem::buildNavMesh() {
     }
     world_.setMesh(mesh.get());
     mesh_ = std::move(mesh);
-    for (NavMeshAgent* a : agents_) place(*a);
+    for (uint32_t k = 0; k < agents_.size(); ++k) place(k);
     return mesh_ != nullptr;
 }
 
-void NavSystem::place(const NavMeshAgent& agent) {
-    core::Transform& t = agent.transform();
-    if (world_.isOnNavMesh(agent.handle_)) t.setPosition(world_.position(agent.handle_));
-    readBack(agent, t);
+uint32_t NavSystem::indexOf(const NavMeshAgent& agent) const {
+    const uint32_t i = agent.systemIndex_;
+    return i < agents_.size() && agents_[i] == &agent ? i : kNoIndex;
 }
 
-void NavSystem::readBack(const NavMeshAgent& agent, const core::Transform& t) {
+void NavSystem::place(const NavMeshAgent& agent) {
+    const uint32_t k = indexOf(agent);
+    if (k != kNoIndex) place(k);
+}
+
+void NavSystem::place(uint32_t k) {
+    core::Transform& t = *transforms_[k];
+    if (world_.isOnNavMesh(handles_[k])) t.setPosition(world_.position(handles_[k]));
+    readBack(k);
+}
+
+void NavSystem::readBack(uint32_t k) {
+    const core::Transform& t = *transforms_[k];
     const Vec3 p = t.position();  // a parent's transform may round what was written
-    agent.written_ = p;
-    agent.writtenStamp_ = t.changeStamp();
-    agent.writtenAtRoot_ = !t.parent() && !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
+    Written& w = written_[k];
+    w.position = p;
+    w.stamp = t.changeStamp();
+    w.atRoot = !t.parent() && !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
+    w.yawKnown = false;  // whatever turned it meanwhile is seen at the next write
 }
 
 void NavSystem::registerAgent(NavMeshAgent& agent) {
@@ -144,73 +190,112 @@ void NavSystem::registerAgent(NavMeshAgent& agent) {
     agent.systemIndex_ = uint32_t(agents_.size());
     agents_.push_back(&agent);
     transforms_.push_back(&t);
-    place(agent);
+    handles_.push_back(agent.handle_);
+    written_.emplace_back();
+    place(agent.systemIndex_);
 }
 
 void NavSystem::unregisterAgent(NavMeshAgent& agent) {
     world_.removeAgent(agent.handle_);
-    const uint32_t i = agent.systemIndex_;
-    if (i < agents_.size() && agents_[i] == &agent) {
+    const uint32_t i = indexOf(agent);
+    if (i != kNoIndex) {
         agents_[i] = agents_.back();
         transforms_[i] = transforms_.back();
+        handles_[i] = handles_.back();
+        written_[i] = written_.back();
         agents_[i]->systemIndex_ = i;
         agents_.pop_back();
         transforms_.pop_back();
+        handles_.pop_back();
+        written_.pop_back();
     }
     agent.systemId_ = 0;
     agent.handle_ = {};
 }
 
 void NavSystem::follow(const NavMeshAgent& agent) {
-    const uint32_t i = agent.systemIndex_;
-    follow(agent, i < agents_.size() && agents_[i] == &agent ? *transforms_[i] : agent.transform());
+    const uint32_t k = indexOf(agent);
+    if (k != kNoIndex) follow(k);
 }
 
-void NavSystem::follow(const NavMeshAgent& agent, const core::Transform& t) {
-    if (agent.writtenAtRoot_ && agent.writtenStamp_ == t.changeStamp() && !t.parent()) return;  // not moved since
+bool NavSystem::mayHaveMoved(uint32_t k) const {
+    const core::Transform& t = *transforms_[k];
+    const Written& w = written_[k];
+    if (t.parent()) return true;  // its world position is left to follow() on the main thread
+    if (w.atRoot && w.stamp == t.changeStamp()) return false;
+    const Vec3 d = t.localPosition() - w.position;
+    return glm::dot(d, d) > kMovedByHand * kMovedByHand;
+}
+
+void NavSystem::follow(uint32_t k) {
+    const core::Transform& t = *transforms_[k];
+    const Written& w = written_[k];
+    if (w.atRoot && w.stamp == t.changeStamp() && !t.parent()) return;  // not moved since
     const Vec3 p = t.position();
-    const Vec3 d = p - agent.written_;
+    const Vec3 d = p - w.position;
     if (glm::dot(d, d) <= kMovedByHand * kMovedByHand) return;
-    const bool replan = world_.hasPath(agent.handle_) || world_.pathPending(agent.handle_);
-    const Vec3 goal = world_.destination(agent.handle_);
-    world_.warp(agent.handle_, p);
-    if (replan) world_.setDestination(agent.handle_, goal);
-    place(agent);
+    const NavAgentHandle h = handles_[k];
+    const bool replan = world_.hasPath(h) || world_.pathPending(h);
+    const Vec3 goal = world_.destination(h);
+    world_.warp(h, p);
+    if (replan) world_.setDestination(h, goal);
+    place(k);
 }
 
 void NavSystem::onNavigation(float dt) {
     syncTargets();
-    for (size_t k = 0; k < agents_.size(); ++k) follow(*agents_[k], *transforms_[k]);
-    world_.update(dt);
-    // Each root agent writes only its own transform, so those split across workers.
-    core::Parallel::forRange(uint32_t(agents_.size()), 512, [this](uint32_t b, uint32_t e) {
-        for (uint32_t k = b; k < e; ++k) {
-            NavMeshAgent* a = agents_[k];
-            if (!world_.isOnNavMesh(a->handle_)) continue;
-            core::Transform& t = *transforms_[k];
-            if (t.parent()) continue;  // after the split: its world pose fills its parents' caches
-            const Vec3 p = world_.position(a->handle_);
-            // A root: world values are the local ones, so what is written is what reads back.
-            t.setLocalPosition(p);
-            if (a->params_.updateRotation) {
-                const Quat q = world_.rotation(a->handle_);
-                if (t.localRotation() != q) t.setLocalRotation(q);  // most walk straight on
-            }
-            a->written_ = p;
-            a->writtenStamp_ = t.changeStamp();
-            a->writtenAtRoot_ = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
+    // Which transforms game code moved is checked across the workers (reads only); those are
+    // followed on the main thread in agent order, as one loop over all of them would.
+    const auto n = uint32_t(agents_.size());
+    const uint32_t chunks = std::clamp<uint32_t>(n / 1024, 1, 64);
+    if (moved_.size() < chunks) moved_.resize(chunks);
+    core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t c = cb; c < ce; ++c) {
+            std::vector<uint32_t>& out = moved_[c];
+            out.clear();
+            const auto b = uint32_t(uint64_t(n) * c / chunks), e = uint32_t(uint64_t(n) * (c + 1) / chunks);
+            for (uint32_t k = b; k < e; ++k)
+                if (mayHaveMoved(k)) out.push_back(k);
         }
     });
-    for (size_t k = 0; k < agents_.size(); ++k) {
-        NavMeshAgent* a = agents_[k];
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const uint32_t k : moved_[c]) follow(k);
+    world_.update(dt);
+    // Each root agent writes only its own transform, so those split across workers.
+    core::Parallel::forRange(n, 512, [this](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            core::Transform& t = *transforms_[k];
+            if (t.parent()) continue;  // after the split: its world pose fills its parents' caches
+            Vec3 p;
+            float yaw = 0;
+            bool rotate = false;
+            if (!world_.pose(handles_[k], p, yaw, rotate)) continue;
+            Written& w = written_[k];
+            // Untouched since the last write and the same yaw: the rotation there still holds.
+            const bool sameTurn = w.yawKnown && w.yaw == yaw && w.stamp == t.changeStamp();
+            // A root: world values are the local ones, so what is written is what reads back.
+            t.setLocalPosition(p);
+            if (rotate && !sameTurn) {
+                const Quat q = NavWorld::rotationOf(yaw);
+                if (t.localRotation() != q) t.setLocalRotation(q);  // most walk straight on
+                w.yaw = yaw;
+                w.yawKnown = true;
+            }
+            w.position = p;
+            w.stamp = t.changeStamp();
+            w.atRoot = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
+        }
+    });
+    for (uint32_t k = 0; k < n; ++k) {
         core::Transform& t = *transforms_[k];
-        if (!t.parent() || !world_.isOnNavMesh(a->handle_)) continue;
-        t.setPosition(world_.position(a->handle_));
-        if (a->params_.updateRotation) {
-            const Quat q = world_.rotation(a->handle_);
+        const NavAgentHandle h = handles_[k];
+        if (!t.parent() || !world_.isOnNavMesh(h)) continue;
+        t.setPosition(world_.position(h));
+        if (agents_[k]->params_.updateRotation) {
+            const Quat q = world_.rotation(h);
             if (t.rotation() != q) t.setRotation(q);
         }
-        readBack(*a, t);
+        readBack(k);
     }
 }
 

@@ -34,6 +34,7 @@ public:
     void onSceneLoaded() override;
     void onNavigation(float dt) override;
     void onSceneUnloading() override;
+    void onEndOfFrame() override;
 
     // Builds the mesh from the active NavMeshSurface and NavMeshObstacle components of the
     // scene; false (agents then stay off the mesh) when there is no surface or the build fails.
@@ -59,15 +60,23 @@ private:
     void unregisterAgent(NavMeshAgent& agent);
     // Puts the transform where the world has the agent (snapped onto the mesh).
     void place(const NavMeshAgent& agent);
-    // Reads back what the transform now holds as the agent's written position.
-    static void readBack(const NavMeshAgent& agent, const core::Transform& t);
+    void place(uint32_t k);
+    // Reads back what agent k's transform now holds as its written position.
+    void readBack(uint32_t k);
     // Game code that set the position itself meant to teleport the agent: warp it there and
     // plan its way again from there.
-    void follow(const NavMeshAgent& agent, const core::Transform& t);
     void follow(const NavMeshAgent& agent);
+    void follow(uint32_t k);
+    // Agent k's transform may have been moved since the last write (a check that reads only
+    // the transform and what was written).
+    bool mayHaveMoved(uint32_t k) const;
+    uint32_t indexOf(const NavMeshAgent& agent) const;
 
-    // Moving targets' positions as their transforms have them now.
+    // Moving targets' positions as their transforms have them now; destroyed targets leave.
     void syncTargets();
+    // The same for the moving targets alone (asked on every new destination; fixed targets
+    // are looked at once a frame).
+    void syncMovingTargets();
 
     struct PathTarget {
         core::Ref<core::Transform> transform;
@@ -89,10 +98,23 @@ private:
         std::shared_ptr<NavMesh> mesh;
     } cache_;
     std::vector<NavMeshAgent*> agents_;
-    // Each agent's transform, beside it: the per-frame passes reach it without going through
-    // the agent's object.
+    // Beside each agent, by the same index: its transform, its handle and what was last written,
+    // so the per-frame passes reach them without going through the agent or its object.
+    struct Written {
+        Vec3 position{0.0f};  // last written to (or read back from) the transform
+        uint32_t stamp = 0;   // the transform's stamp right after that
+        float yaw = 0;        // the yaw whose rotation the transform holds, when yawKnown
+        bool atRoot = false;  // a root without NaN: the same stamp means not moved since
+        bool yawKnown = false;
+    };
     std::vector<core::Transform*> transforms_;
+    std::vector<NavAgentHandle> handles_;
+    std::vector<Written> written_;
+    std::vector<std::vector<uint32_t>> moved_;  // scratch: per chunk, agents to follow
     std::vector<PathTarget> targets_;
+    void moveTarget(PathTarget& p, const core::Transform& t);
+    std::vector<uint32_t> moving_;  // indices of the moving targets, while movingListed_
+    bool movingListed_ = false;
 };
 
 }  // namespace engine::nav

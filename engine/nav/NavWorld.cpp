@@ -495,8 +495,12 @@ Vec3 NavWorld::velocity(NavAgentHandle h) const {
 Quat NavWorld::rotation(NavAgentHandle h) const {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return core::math::identity();
+    return rotationOf(yaw_[i]);
+}
+
+Quat NavWorld::rotationOf(float yaw) {
     float s, c;
-    core::stable::sincos(yaw_[i] * 0.5f, s, c);
+    core::stable::sincos(yaw * 0.5f, s, c);
     return Quat(c, 0.0f, s, 0.0f);  // the turn by yaw about +y
 }
 

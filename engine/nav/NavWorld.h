@@ -127,6 +127,17 @@ public:
     Vec3 position(NavAgentHandle h) const;
     Vec3 velocity(NavAgentHandle h) const;
     Quat rotation(NavAgentHandle h) const;  // about +y only
+    static Quat rotationOf(float yaw);      // the rotation() of a yaw in radians
+    // Position, yaw (radians) and whether its rotation is updated, in one look-up; false off
+    // the mesh or for a stale handle.
+    bool pose(NavAgentHandle h, Vec3& position, float& yaw, bool& updateRotation) const {
+        const uint32_t i = denseIndex(h);
+        if (i == kNone || !(flags_[i] & kOnMesh)) return false;
+        position = pos_[i];
+        yaw = yaw_[i];
+        updateRotation = (flags_[i] & kUpdateRotation) != 0;
+        return true;
+    }
     Vec3 destination(NavAgentHandle h) const;
     NavAgentParams params(NavAgentHandle h) const;
     bool hasPath(NavAgentHandle h) const { return flag(h, kHasPath); }

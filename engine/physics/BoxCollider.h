@@ -11,7 +11,10 @@ public:
     BoxCollider() : BehaviourOf(Shape::Box) {}
 
     const Vec3& size() const { return size_; }
-    void setSize(const Vec3& s) { size_ = s; }
+    void setSize(const Vec3& s) {
+        size_ = s;
+        changed();
+    }
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 };

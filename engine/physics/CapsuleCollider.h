@@ -11,9 +11,15 @@ public:
     CapsuleCollider() : BehaviourOf(Shape::Capsule) {}
 
     float radius() const { return radius_; }
-    void setRadius(float r) { radius_ = r; }
+    void setRadius(float r) {
+        radius_ = r;
+        changed();
+    }
     float height() const { return height_; }
-    void setHeight(float h) { height_ = h; }
+    void setHeight(float h) {
+        height_ = h;
+        changed();
+    }
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 };

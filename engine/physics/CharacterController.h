@@ -15,9 +15,15 @@ public:
     CharacterController() : BehaviourOf(Shape::Controller) {}
 
     float radius() const { return radius_; }
-    void setRadius(float r) { radius_ = r; }
+    void setRadius(float r) {
+        radius_ = r;
+        changed();
+    }
     float height() const { return height_; }
-    void setHeight(float h) { height_ = h; }
+    void setHeight(float h) {
+        height_ = h;
+        changed();
+    }
 
     // Moves the transform by the world displacement as far as colliders allow; returns the
     // CollisionFlags bits of this move. Logs and does nothing while not in a running world.

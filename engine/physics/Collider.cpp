@@ -32,6 +32,11 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 PhysicsSystem* Collider::system() const { return PhysicsSystem::byId(systemId_); }
 
+void Collider::changed() {
+    if (systemId_ == 0) return;
+    if (PhysicsSystem* s = system()) s->shapeChanged(*this);
+}
+
 bool Collider::inWorld() const {
     const PhysicsSystem* s = system();
     return s && s->owns(*this);
@@ -48,6 +53,7 @@ void Collider::onDisable() {
 void Collider::deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) {
     loader.get(data, "isTrigger", isTrigger_);
     loader.get(data, "center", center_);
+    changed();
 }
 
 }  // namespace engine::physics

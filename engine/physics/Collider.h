@@ -23,10 +23,16 @@ public:
 
     Shape shape() const { return shape_; }
     bool isTrigger() const { return isTrigger_; }
-    void setIsTrigger(bool on) { isTrigger_ = on; }  // the body is re-made at the next step
+    void setIsTrigger(bool on) {  // the body is re-made at the next step
+        isTrigger_ = on;
+        changed();
+    }
     // Offset of the shape's centre in the object's local space.
     const Vec3& center() const { return center_; }
-    void setCenter(const Vec3& c) { center_ = c; }
+    void setCenter(const Vec3& c) {
+        center_ = c;
+        changed();
+    }
 
     // Nearest enabled Rigidbody on this object or a parent, or nullptr.
     Rigidbody* attachedRigidbody() const;
@@ -44,6 +50,9 @@ protected:
     Collider(const Collider& other);
     // The system holding this collider's body, or nullptr.
     PhysicsSystem* system() const;
+    // Every write of a shape parameter or the trigger flag calls this, so the next step reads
+    // them again (the pose pass keeps its own copy).
+    void changed();
 
     // Shape parameters in local units; each subclass exposes the ones it has.
     Vec3 size_{1, 1, 1};
@@ -53,19 +62,11 @@ protected:
 private:
     friend class PhysicsSystem;
 
-    // What was last given to the body, so a step only touches bodies that changed.
+    // How the body was made: a change of any of these makes it again.
     struct Pushed {
-        float x = 0, z = 0, yaw = 0, baseY = 0, height = 0, radius = 0, sizeX = 0, sizeZ = 0;
-        int layer = 0;
         bool trigger = false;
         BodyMotion motion = BodyMotion::Static;
         uint64_t owner = 0;
-        // What the pose above came from: a root collider whose transform stamp and shape
-        // parameters are unchanged would compute the same pose again, so the step skips it.
-        bool fromRoot = false;
-        uint32_t stamp = 0;
-        Vec3 center{0, 0, 0}, size{0, 0, 0};
-        float shapeRadius = 0, shapeHeight = 0;
     };
 
     Shape shape_;
@@ -73,7 +74,7 @@ private:
     Vec3 center_{0, 0, 0};
     BodyHandle body_;
     uint64_t systemId_ = 0;
-    uint32_t listIndex_ = 0;
+    uint32_t listIndex_ = 0;  // in the system's list
     Pushed pushed_;
 };
 

@@ -111,28 +111,59 @@ uint64_t PhysicsSystem::ownerOf(const Collider& c, const Rigidbody* leaving) {
     return c.gameObject().instanceId();
 }
 
-PhysicsSystem::Geometry PhysicsSystem::geometryOf(const Collider& c, const Transform& t) {
+PhysicsSystem::Shape PhysicsSystem::shapeOf(const Collider& c) {
+    Shape sh;
+    sh.center = c.center_;
+    sh.size = c.size_;
+    sh.radius = c.radius_;
+    sh.height = c.height_;
+    sh.kind = static_cast<uint8_t>(c.shape());
+    return sh;
+}
+
+PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t) {
+    const bool box = sh.kind == static_cast<uint8_t>(Collider::Shape::Box);
     const Vec3 scale = t.lossyScale();
-    const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
-    const bool needRotation = c.shape() == Collider::Shape::Box || c.center() != Vec3(0);
+    const bool needRotation = box || sh.center != Vec3(0);
     const Quat rot = needRotation ? t.rotation() : Quat(1, 0, 0, 0);
-    const Vec3 centre = t.position() + (needRotation ? rot * (c.center() * scale) : Vec3(0));
+    // An upright round shape centred on the up axis is the same under any turn about it.
+    const bool turnFree = !box && sh.center.x == 0 && sh.center.z == 0 && rot.x == 0 && rot.z == 0;
+    if (!(sh.cached && sh.scale == scale && (turnFree ? sh.turnFree : sh.rot == rot))) {
+        const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+        sh.offset = needRotation ? rot * (sh.center * scale) : Vec3(0);
+        if (box) {
+            const Vec3 size = glm::abs(sh.size) * absScale;
+            sh.yaw = yawOf(rot);
+            sh.sizeX = std::max(size.x, kMinExtent);
+            sh.sizeZ = std::max(size.z, kMinExtent);
+            sh.extentHeight = size.y;
+            sh.extentRadius = 0;
+            sh.halfHeight = size.y * 0.5f;
+        } else {
+            const float r = std::max(std::fabs(sh.radius) * std::max(absScale.x, absScale.z), kMinExtent);
+            const float h = sh.kind == static_cast<uint8_t>(Collider::Shape::Sphere)
+                                ? 2 * r
+                                : std::max(std::fabs(sh.height) * absScale.y, 2 * r);
+            sh.yaw = sh.sizeX = sh.sizeZ = 0;
+            sh.extentRadius = r;
+            sh.extentHeight = h;
+            sh.halfHeight = h * 0.5f;
+        }
+        sh.scale = scale;
+        sh.rot = rot;
+        sh.turnFree = turnFree;
+        sh.cached = true;
+    }
+    const Vec3 centre = t.position() + sh.offset;
     Geometry g{};
     g.x = centre.x;
     g.z = centre.z;
-    if (c.shape() == Collider::Shape::Box) {
-        const Vec3 size = glm::abs(c.size_) * absScale;
-        g.yaw = yawOf(rot);
-        g.sizeX = std::max(size.x, kMinExtent);
-        g.sizeZ = std::max(size.z, kMinExtent);
-        g.height = size.y;
-        g.baseY = centre.y - size.y * 0.5f;
-        return g;
-    }
-    g.radius = std::max(std::fabs(c.radius_) * std::max(absScale.x, absScale.z), kMinExtent);
-    g.height = c.shape() == Collider::Shape::Sphere ? 2 * g.radius
-                                                    : std::max(std::fabs(c.height_) * absScale.y, 2 * g.radius);
-    g.baseY = centre.y - g.height * 0.5f;
+    g.yaw = sh.yaw;
+    g.sizeX = sh.sizeX;
+    g.sizeZ = sh.sizeZ;
+    g.height = sh.extentHeight;
+    g.radius = sh.extentRadius;
+    g.baseY = centre.y - sh.halfHeight;
     return g;
 }
 
@@ -145,7 +176,9 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
         c.systemId_ = 0;
     }
     const GameObject& go = c.gameObject();
-    const Geometry g = geometryOf(c, c.transform());
+    const Transform& t = c.transform();
+    Shape shape = shapeOf(c);
+    const Geometry g = geometryOf(shape, t);
     BodyDesc d;
     d.shape = c.shape() == Collider::Shape::Box ? ShapeKind::Box : ShapeKind::Circle;
     d.motion = motionOf(c, leaving);
@@ -169,90 +202,116 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     c.systemId_ = id_;
     c.listIndex_ = static_cast<uint32_t>(colliders_.size());
     colliders_.push_back(&c);
-    transforms_.push_back(&c.transform());
+    Row row;
+    row.transform = &t;
+    row.object = &go;
+    row.body = h;
+    row.layer = d.layer;
+    // The first step poses it again from the transform, as it always did.
+    row.fromRoot = false;
+    row.dirty = false;
+    rows_.push_back(row);
+    shapes_.push_back(shape);
+    pushed_.push_back(g);
     if (byBody_.size() <= h.index) byBody_.resize(h.index + 1, nullptr);
     byBody_[h.index] = &c;
-    c.pushed_ = {g.x, g.z, g.yaw, g.baseY, g.height, g.radius, g.sizeX, g.sizeZ, d.layer, d.trigger, d.motion,
-                 d.userValue};
+    c.pushed_ = {d.trigger, d.motion, d.userValue};
+}
+
+void PhysicsSystem::removeAt(uint32_t k) {
+    const auto last = static_cast<uint32_t>(colliders_.size() - 1);
+    if (k != last) {
+        colliders_[k] = colliders_[last];
+        rows_[k] = rows_[last];
+        shapes_[k] = shapes_[last];
+        pushed_[k] = pushed_[last];
+        colliders_[k]->listIndex_ = k;
+    }
+    colliders_.pop_back();
+    rows_.pop_back();
+    shapes_.pop_back();
+    pushed_.pop_back();
 }
 
 void PhysicsSystem::remove(Collider& c) {
     if (c.systemId_ != id_) return;
-    if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c) {
-        Collider* last = colliders_.back();
-        colliders_[c.listIndex_] = last;
-        transforms_[c.listIndex_] = transforms_.back();
-        last->listIndex_ = c.listIndex_;
-        colliders_.pop_back();
-        transforms_.pop_back();
-    }
+    if (c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c) removeAt(c.listIndex_);
     if (c.body_.index < byBody_.size() && byBody_[c.body_.index] == &c) byBody_[c.body_.index] = nullptr;
     world_.destroyBody(c.body_);
     c.body_ = {};
     c.systemId_ = 0;
 }
 
-PhysicsSystem::Posing PhysicsSystem::prepare(const Collider& c, const Transform& t) const {
-    Posing out;
-    const Collider::Pushed& p = c.pushed_;
-    const int layer = c.gameObject().layer();
-    const bool posed = p.fromRoot && !t.parent() && p.stamp == t.changeStamp() && p.center == c.center_ &&
-                       p.size == c.size_ && p.shapeRadius == c.radius_ && p.shapeHeight == c.height_;
-    if (posed && layer == p.layer) return out;  // nothing to push, whoever holds the body
-    if (!owns(c)) return out;
-    out.layer = layer;
-    out.changed = true;
-    if (posed) return out;
-    out.posed = true;
-    out.g = geometryOf(c, t);
-    out.stamp = t.changeStamp();
-    // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
-    const Geometry& g = out.g;
-    out.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) &&
-                   !std::isnan(g.baseY) && !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) &&
-                   !std::isnan(g.sizeZ);
-    return out;
+void PhysicsSystem::shapeChanged(const Collider& c) {
+    if (c.systemId_ == id_ && c.listIndex_ < colliders_.size() && colliders_[c.listIndex_] == &c)
+        rows_[c.listIndex_].dirty = true;
 }
 
-void PhysicsSystem::apply(Collider& c, const Posing& w) {
-    if (!w.changed) return;
-    Collider::Pushed& p = c.pushed_;
-    if (w.layer != p.layer) {
-        world_.setLayer(c.body_, w.layer);
-        p.layer = w.layer;
+bool PhysicsSystem::triggerChanged(const Collider& c) {
+    return (c.isTrigger() && c.shape() != Collider::Shape::Controller) != c.pushed_.trigger;
+}
+
+void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
+    Row& r = rows_[k];
+    out.what = 0;
+    const Transform& t = *r.transform;
+    const int layer = r.object->layer();
+    const bool posed = r.fromRoot && !t.parent() && r.stamp == t.changeStamp();
+    if (posed && layer == r.layer) return;  // nothing to push
+    out.body = r.body;
+    if (layer != r.layer) {
+        out.what |= BodyPose::kLayer;
+        out.layer = layer;
+        r.layer = layer;
     }
-    if (!w.posed) return;
-    const Geometry& g = w.g;
-    p.fromRoot = w.fromRoot;
-    p.stamp = w.stamp;
-    p.center = c.center_;
-    p.size = c.size_;
-    p.shapeRadius = c.radius_;
-    p.shapeHeight = c.height_;
+    if (posed) return;
+    const Geometry g = geometryOf(shapes_[k], t);
+    r.stamp = t.changeStamp();
+    // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
+    r.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) &&
+                 !std::isnan(g.baseY) && !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) &&
+                 !std::isnan(g.sizeZ);
+    Geometry& p = pushed_[k];
     if (g.x != p.x || g.z != p.z || g.yaw != p.yaw) {
-        world_.setPose(c.body_, g.x, g.z, g.yaw);
-        p.x = g.x;
-        p.z = g.z;
-        p.yaw = g.yaw;
+        out.what |= BodyPose::kPlanar;
+        out.x = p.x = g.x;
+        out.z = p.z = g.z;
+        out.yaw = p.yaw = g.yaw;
     }
     if (g.baseY != p.baseY || g.height != p.height) {
-        world_.setVertical(c.body_, g.baseY, g.height);
-        p.baseY = g.baseY;
-        p.height = g.height;
+        out.what |= BodyPose::kVertical;
+        out.baseY = p.baseY = g.baseY;
+        out.height = p.height = g.height;
     }
-    if (c.shape() == Collider::Shape::Box) {
+    if (shapes_[k].kind == static_cast<uint8_t>(Collider::Shape::Box)) {
         if (g.sizeX != p.sizeX || g.sizeZ != p.sizeZ) {
-            world_.setBoxSize(c.body_, g.sizeX, g.sizeZ);
-            p.sizeX = g.sizeX;
-            p.sizeZ = g.sizeZ;
+            out.what |= BodyPose::kSize;
+            out.sizeX = p.sizeX = g.sizeX;
+            out.sizeZ = p.sizeZ = g.sizeZ;
         }
     } else if (g.radius != p.radius) {
-        world_.setRadius(c.body_, g.radius);
-        p.radius = g.radius;
+        out.what |= BodyPose::kSize;
+        out.radius = p.radius = g.radius;
     }
 }
 
-void PhysicsSystem::sync(Collider& c) { apply(c, prepare(c, c.transform())); }
+void PhysicsSystem::syncRow(uint32_t k) {
+    Row& r = rows_[k];
+    if (r.dirty) {
+        const Collider& c = *colliders_[k];
+        shapes_[k] = shapeOf(c);
+        r.fromRoot = false;
+        r.dirty = triggerChanged(c);  // the step makes the body again
+    }
+    one_.resize(1);
+    prepare(k, one_[0]);
+    if (one_[0].what != 0) world_.setPoses(one_);
+}
+
+void PhysicsSystem::sync(Collider& c) {
+    if (!owns(c) || c.listIndex_ >= colliders_.size() || colliders_[c.listIndex_] != &c) return;
+    syncRow(c.listIndex_);
+}
 
 void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leaving) {
     std::vector<Collider*> affected;
@@ -266,31 +325,40 @@ void PhysicsSystem::rigidbodyChanged(GameObject& object, const Rigidbody* leavin
 }
 
 void PhysicsSystem::onFixedStep(float dt) {
-    // A changed trigger flag means a new body; the rest is posed in place.
-    // What changed is worked out for every collider across the workers (reads only); the
-    // world is then told in collider order.
+    // What changed is worked out for every collider from its row across the workers; a child
+    // (its world pose fills its parents' cached matrices) and a collider whose shape changed
+    // are left to the main thread, in list order. A changed trigger flag means a new body; the
+    // rest is posed in place, grid circles across the workers and Box2D bodies in list order.
     remake_.clear();
-    const uint32_t n = uint32_t(colliders_.size());
-    posing_.resize(n);
-    engine::core::Parallel::forRange(n, 512, [this](uint32_t b, uint32_t e) {
+    const auto n = static_cast<uint32_t>(colliders_.size());
+    poses_.resize(n);
+    serial_.assign(n, 0);
+    engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) {
-            const Collider* c = colliders_[k];
-            const Transform& t = *transforms_[k];
-            Posing& w = posing_[k];
-            w = Posing{};
-            w.remake = (c->isTrigger() && c->shape() != Collider::Shape::Controller) != c->pushed_.trigger;
-            // A child's world pose fills its parents' cached matrices: left to the serial pass.
-            w.serial = t.parent() != nullptr;
-            if (!w.remake && !w.serial) w = prepare(*c, t);
+            if (rows_[k].dirty || rows_[k].transform->parent()) {
+                poses_[k].what = 0;
+                serial_[k] = 1;
+                continue;
+            }
+            prepare(k, poses_[k]);
         }
     });
     for (uint32_t k = 0; k < n; ++k) {
-        Collider* c = colliders_[k];
-        if (posing_[k].remake)
-            remake_.push_back(c);
-        else
-            apply(*c, posing_[k].serial ? prepare(*c, *transforms_[k]) : posing_[k]);
+        if (!serial_[k]) continue;
+        Row& r = rows_[k];
+        if (r.dirty) {
+            const Collider& c = *colliders_[k];
+            if (triggerChanged(c)) {
+                remake_.push_back(colliders_[k]);
+                continue;
+            }
+            shapes_[k] = shapeOf(c);
+            r.fromRoot = false;
+            r.dirty = false;
+        }
+        prepare(k, poses_[k]);
     }
+    world_.setPoses(poses_);
     for (Collider* c : remake_) {
         remove(*c);
         add(*c);

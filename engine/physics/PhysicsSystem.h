@@ -58,20 +58,47 @@ public:
     void rigidbodyChanged(engine::core::GameObject& object, const Rigidbody* leaving);
     bool owns(const Collider& c) const;
 
+    // A collider's shape, size, centre or trigger flag changed: read again at the next step.
+    void shapeChanged(const Collider& c);
+
 private:
     struct Geometry {
         float x, z, yaw, baseY, height, radius, sizeX, sizeZ;
     };
-    // A collider's new pose, layer and shape, worked out without touching the world.
-    struct Posing {
-        Geometry g{};
-        int layer = 0;
-        uint32_t stamp = 0;
-        bool changed = false, posed = false, fromRoot = false, remake = false, serial = false;
+    // A collider's shape parameters as last read from it; its setters flag a change.
+    struct Shape {
+        Vec3 center{0.0f}, size{1.0f};
+        float radius = 0.5f, height = 2;
+        uint8_t kind = 0;  // Collider::Shape
+        // What the shape makes of its transform's rotation and scale, kept while they stay the
+        // same (a walking character mostly changes only its position).
+        bool cached = false;
+        bool turnFree = false;  // cached for any turn about the up axis
+        engine::core::Quat rot{1, 0, 0, 0};
+        Vec3 scale{1.0f}, offset{0.0f};  // offset: the centre from the transform's position
+        float yaw = 0, sizeX = 0, sizeZ = 0, extentHeight = 0, extentRadius = 0, halfHeight = 0;
     };
-    static Geometry geometryOf(const Collider& c, const engine::core::Transform& t);
-    Posing prepare(const Collider& c, const engine::core::Transform& t) const;
-    void apply(Collider& c, const Posing& posing);
+    // What the pose pass needs of one listed collider, beside it, so the pass does not go
+    // through the collider or chase its object for its transform.
+    struct Row {
+        const engine::core::Transform* transform = nullptr;
+        const engine::core::GameObject* object = nullptr;
+        BodyHandle body;
+        int layer = 0;       // last given to the body
+        uint32_t stamp = 0;  // of the transform the pose came from
+        // A root's pose without NaN: the same stamp gives the same pose, so it is skipped.
+        bool fromRoot = false;
+        bool dirty = true;  // the shape is to be read again from the collider
+    };
+    static Geometry geometryOf(Shape& shape, const engine::core::Transform& t);
+    static Shape shapeOf(const Collider& c);
+    // Works out list entry k's changes into `out`. Reads the entry, its transform (world
+    // values through the parents for a child) and its object's layer.
+    void prepare(uint32_t k, BodyPose& out);
+    static bool triggerChanged(const Collider& c);
+    // Row k's pose now (Collider::sync): worked out and given to the world at once.
+    void syncRow(uint32_t k);
+    void removeAt(uint32_t k);
     static Rigidbody* rigidbodyOf(const Collider& c, const Rigidbody* leaving);
     static BodyMotion motionOf(const Collider& c, const Rigidbody* leaving);
     static uint64_t ownerOf(const Collider& c, const Rigidbody* leaving);
@@ -81,13 +108,17 @@ private:
     PhysicsWorld world_;
     uint64_t id_;
     bool queriesHitTriggers_ = false;
-    std::vector<Collider*> colliders_;   // in the world, for the per-step pose pass
-    // Each listed collider's transform, beside it: the pose pass reads the transform without
-    // going through the collider's object.
-    std::vector<const engine::core::Transform*> transforms_;
-    std::vector<Collider*> byBody_;      // by body handle index
-    std::vector<Collider*> remake_;      // scratch: bodies to re-create after the pose pass
-    std::vector<Posing> posing_;         // scratch of the pose pass, by collider
+    // The colliders in the world, for the per-step pose pass, with one row, shape and last
+    // pushed geometry each, by the same index.
+    std::vector<Collider*> colliders_;
+    std::vector<Row> rows_;
+    std::vector<Shape> shapes_;
+    std::vector<Geometry> pushed_;
+    std::vector<Collider*> byBody_;   // by body handle index
+    std::vector<Collider*> remake_;   // scratch: bodies to re-create after the pose pass
+    std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
+    std::vector<BodyPose> one_;       // scratch of sync
+    std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
     std::vector<engine::core::Ref<engine::core::Behaviour>> receivers_;  // scratch of deliver
 };
 

@@ -110,6 +110,19 @@ struct MoveResult {
     uint32_t flags = kCollidedNone;
 };
 
+// One body's changes for PhysicsWorld::setPoses: the parts flagged in `what`, applied as the
+// single setters would (layer, then pose, then vertical extent, then size).
+struct BodyPose {
+    enum Part : uint8_t { kLayer = 1u << 0, kPlanar = 1u << 1, kVertical = 1u << 2, kSize = 1u << 3 };
+    BodyHandle body;
+    uint8_t what = 0;  // Part bits; 0 leaves the body alone
+    int layer = 0;
+    float x = 0, z = 0, yaw = 0;  // kPlanar
+    float baseY = 0, height = 0;  // kVertical
+    float radius = 0;             // kSize of a circle
+    float sizeX = 0, sizeZ = 0;   // kSize of a box
+};
+
 // Read-back of a body's current state.
 struct BodyState {
     ShapeKind shape = ShapeKind::Circle;

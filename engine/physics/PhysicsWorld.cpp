@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/core/StableMath.h"
 #include "engine/physics/Prism.h"
 #include "engine/physics/TriggerGrid.h"
@@ -224,6 +225,15 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     TriggerGrid grid;
     std::vector<TriggerGrid::Member> members;
     std::vector<TriggerGrid::Pair> others;
+    std::vector<std::vector<TriggerGrid::Pair>> chunkOthers;  // per chunk of the members' pass
+    std::array<uint32_t, 32> gridLayerCount{};                // grid circles on each layer
+    // Per chunk of a setPoses batch: the entries left to the ordered pass, and the bounds of
+    // the grid circles it posed.
+    struct PoseChunk {
+        std::vector<uint32_t> ordered;
+        float minX, maxX, minZ, maxZ, minY, maxY;
+    };
+    std::vector<PoseChunk> poseChunks;
     std::vector<TriggerGrid::Pair> entered;
     std::vector<TreeBody> treeBodies;
     std::vector<uint32_t> direct;  // indices into treeBodies, one run per planned layer
@@ -302,6 +312,7 @@ BodyHandle PhysicsWorld::createBody(const BodyDesc& d) {
         s.fixture = nullptr;
         s.gridIndex = static_cast<uint32_t>(im.gridSlots.size());
         im.gridSlots.push_back(index);
+        ++im.gridLayerCount[s.layer];
         im.grow(s);
         ++liveCount_;
         return {index, s.generation};
@@ -353,6 +364,7 @@ bool PhysicsWorld::destroyBody(BodyHandle h) {
         im.gridSlots[s->gridIndex] = last;
         im.slots[last].gridIndex = s->gridIndex;
         im.gridSlots.pop_back();
+        --im.gridLayerCount[s->layer];
     }
     im.grid.forget(h.index);
     s->body = nullptr;
@@ -384,6 +396,7 @@ void PhysicsWorld::clear() {
         im.freeSlots.push_back(i);
     }
     im.gridSlots.clear();
+    im.gridLayerCount.fill(0);
     im.grid.clear();
     im.resetWorld();
     im.minX = im.minZ = im.minY = kInf;
@@ -403,6 +416,10 @@ bool PhysicsWorld::setLayer(BodyHandle h, int layer) {
         return false;
     }
     if (s->layer == layer) return true;
+    if (s->grid) {
+        --impl_->gridLayerCount[s->layer];
+        ++impl_->gridLayerCount[static_cast<uint32_t>(layer)];
+    }
     s->layer = static_cast<uint8_t>(layer);
     Impl::refilter(*s);
     return true;
@@ -499,6 +516,93 @@ bool PhysicsWorld::setBoxSize(BodyHandle h, float sizeX, float sizeZ) {
     return true;
 }
 
+void PhysicsWorld::setPoses(const std::vector<BodyPose>& poses) {
+    if (stepping_) {
+        fail("setPoses", "called during a step");
+        return;
+    }
+    Impl& im = *impl_;
+    const auto n = static_cast<uint32_t>(poses.size());
+    const uint32_t chunks = std::clamp<uint32_t>(n / 1024, 1, 64);
+    if (im.poseChunks.size() < chunks) im.poseChunks.resize(chunks);
+    // A grid circle with valid values has no Box2D body to move: only its own slot and the
+    // chunk's bounds change, so those go across the workers. The rest (Box2D bodies, values
+    // the setters refuse and log) are left to the ordered pass.
+    engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t c = cb; c < ce; ++c) {
+            Impl::PoseChunk& pc = im.poseChunks[c];
+            pc.ordered.clear();
+            pc.minX = pc.minZ = pc.minY = kInf;
+            pc.maxX = pc.maxZ = pc.maxY = -kInf;
+            const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
+            const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
+            for (uint32_t i = b; i < e; ++i) {
+                const BodyPose& p = poses[i];
+                if (p.what == 0) continue;
+                Impl::Slot* s = im.get(p.body);
+                if (!s) continue;
+                const bool planarOk = !(p.what & BodyPose::kPlanar) || (finite(p.x) && finite(p.z) && finite(p.yaw));
+                const bool verticalOk = !(p.what & BodyPose::kVertical) ||
+                                        (finite(p.baseY) && finite(p.height) && p.height >= 0);
+                const bool sizeOk = !(p.what & BodyPose::kSize) || (p.radius > 0 && finite(p.radius));
+                if (!s->grid || ((p.what & BodyPose::kLayer) && s->layer != p.layer) || !planarOk || !verticalOk ||
+                    !sizeOk) {
+                    pc.ordered.push_back(i);
+                    continue;
+                }
+                bool moved = false;
+                if ((p.what & BodyPose::kPlanar) && (s->x != p.x || s->z != p.z || s->yaw != p.yaw)) {
+                    s->x = p.x;
+                    s->z = p.z;
+                    s->yaw = p.yaw;
+                    moved = true;
+                }
+                if (p.what & BodyPose::kVertical) {
+                    s->baseY = p.baseY;
+                    s->height = p.height;
+                    moved = true;
+                }
+                if ((p.what & BodyPose::kSize) && s->radius != p.radius) {
+                    s->radius = p.radius;
+                    moved = true;
+                }
+                if (!moved) continue;
+                const float r = s->radius;
+                pc.minX = std::min(pc.minX, s->x - r);
+                pc.maxX = std::max(pc.maxX, s->x + r);
+                pc.minZ = std::min(pc.minZ, s->z - r);
+                pc.maxZ = std::max(pc.maxZ, s->z + r);
+                pc.minY = std::min(pc.minY, s->baseY);
+                pc.maxY = std::max(pc.maxY, s->baseY + s->height);
+            }
+        }
+    });
+    for (uint32_t c = 0; c < chunks; ++c) {
+        const Impl::PoseChunk& pc = im.poseChunks[c];
+        im.minX = std::min(im.minX, pc.minX);
+        im.maxX = std::max(im.maxX, pc.maxX);
+        im.minZ = std::min(im.minZ, pc.minZ);
+        im.maxZ = std::max(im.maxZ, pc.maxZ);
+        im.minY = std::min(im.minY, pc.minY);
+        im.maxY = std::max(im.maxY, pc.maxY);
+    }
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const uint32_t i : im.poseChunks[c].ordered) {
+            const BodyPose& p = poses[i];
+            const Impl::Slot* s = im.get(p.body);
+            if (!s) continue;
+            if (p.what & BodyPose::kLayer) setLayer(p.body, p.layer);
+            if (p.what & BodyPose::kPlanar) setPose(p.body, p.x, p.z, p.yaw);
+            if (p.what & BodyPose::kVertical) setVertical(p.body, p.baseY, p.height);
+            if (p.what & BodyPose::kSize) {
+                if (s->shape == ShapeKind::Box)
+                    setBoxSize(p.body, p.sizeX, p.sizeZ);
+                else
+                    setRadius(p.body, p.radius);
+            }
+        }
+}
+
 std::optional<BodyState> PhysicsWorld::state(BodyHandle h) const {
     const Impl::Slot* s = impl_->get(h);
     if (!s) return std::nullopt;
@@ -546,40 +650,61 @@ void PhysicsWorld::step(float dt) {
     im.world->Step(dt, 1, 1);
 
     if (settings_.circleTriggerGrid) {
-        im.members.clear();
+        const auto n = static_cast<uint32_t>(im.gridSlots.size());
+        im.members.resize(n);
         im.others.clear();
         im.direct.clear();
         im.plans.fill({});
-        if (!im.gridSlots.empty()) im.readTree();
-        for (uint32_t index : im.gridSlots) {
-            const Impl::Slot& s = im.slots[index];
-            const bool dynamic = s.motion == BodyMotion::Dynamic;
-            im.members.push_back({index, s.x, s.z, s.radius, s.layer, dynamic, s.user});
-            // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons carry a
-            // thin skin), so both paths agree pair for pair.
-            const uint32_t layerRow = layers_.row(s.layer);
-            auto consider = [&](uint32_t other) {
-                const Impl::Slot& o = im.slots[other];
-                if (((layerRow >> o.layer) & 1u) == 0 || !(dynamic || o.motion == BodyMotion::Dynamic)) return;
-                if (s.user != 0 && o.user == s.user) return;
-                Vec2 out;
-                const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
-                if (o.prism().signedDistance(Vec2(s.x, s.z), out) < s.radius + skin) im.others.push_back({index, other});
-            };
-            if (!im.planLayer(s.layer, layerRow)) {
-                im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
-                continue;
-            }
-            // The few bodies it can meet, each behind the same bounds test as the tree query's.
-            b2AABB box;
-            box.lowerBound.Set(s.x - s.radius, s.z - s.radius);
-            box.upperBound.Set(s.x + s.radius, s.z + s.radius);
-            const Impl::Plan& plan = im.plans[s.layer];
-            for (uint32_t k = plan.begin; k < plan.end; ++k) {
-                const Impl::TreeBody& t = im.treeBodies[im.direct[k]];
-                if (b2TestOverlap(t.box, box)) consider(t.slot);
-            }
+        if (n > 0) {
+            im.readTree();
+            for (uint32_t layer = 0; layer < 32; ++layer)
+                if (im.gridLayerCount[layer] > 0) im.planLayer(layer, layers_.row(static_cast<int>(layer)));
         }
+        // The grid circles as members, and their overlaps with the bodies Box2D holds, by chunks
+        // of the list across the workers; the chunks' finds are joined in chunk order.
+        const uint32_t chunks = std::clamp<uint32_t>(n / 1024, 1, 64);
+        if (im.chunkOthers.size() < chunks) im.chunkOthers.resize(chunks);
+        engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
+            for (uint32_t c = cb; c < ce; ++c) {
+                std::vector<TriggerGrid::Pair>& out = im.chunkOthers[c];
+                out.clear();
+                const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
+                const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
+                for (uint32_t i = b; i < e; ++i) {
+                    const uint32_t index = im.gridSlots[i];
+                    const Impl::Slot& s = im.slots[index];
+                    const bool dynamic = s.motion == BodyMotion::Dynamic;
+                    im.members[i] = {index, s.x, s.z, s.radius, s.layer, dynamic, s.user};
+                    // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
+                    // carry a thin skin), so both paths agree pair for pair.
+                    const uint32_t layerRow = layers_.row(s.layer);
+                    auto consider = [&](uint32_t other) {
+                        const Impl::Slot& o = im.slots[other];
+                        if (((layerRow >> o.layer) & 1u) == 0 || !(dynamic || o.motion == BodyMotion::Dynamic)) return;
+                        if (s.user != 0 && o.user == s.user) return;
+                        Vec2 outward;
+                        const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
+                        if (o.prism().signedDistance(Vec2(s.x, s.z), outward) < s.radius + skin)
+                            out.push_back({index, other});
+                    };
+                    const Impl::Plan& plan = im.plans[s.layer];
+                    if (plan.state != Impl::Plan::Direct) {
+                        im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
+                        continue;
+                    }
+                    // The few bodies it can meet, each behind the same bounds test as the tree query's.
+                    b2AABB box;
+                    box.lowerBound.Set(s.x - s.radius, s.z - s.radius);
+                    box.upperBound.Set(s.x + s.radius, s.z + s.radius);
+                    for (uint32_t k = plan.begin; k < plan.end; ++k) {
+                        const Impl::TreeBody& t = im.treeBodies[im.direct[k]];
+                        if (b2TestOverlap(t.box, box)) consider(t.slot);
+                    }
+                }
+            }
+        });
+        for (uint32_t c = 0; c < chunks; ++c)
+            im.others.insert(im.others.end(), im.chunkOthers[c].begin(), im.chunkOthers[c].end());
         im.entered.clear();
         im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered);
         for (const TriggerGrid::Pair& p : im.entered) {

@@ -52,6 +52,10 @@ public:
     bool setRadius(BodyHandle h, float radius);            // circles
     bool setBoxSize(BodyHandle h, float sizeX, float sizeZ);  // boxes
     std::optional<BodyState> state(BodyHandle h) const;
+    // Many bodies at once, with the same checks and results as the setters called entry by
+    // entry; entries whose body is gone are skipped. Grid circles are posed across the
+    // workers, every other body in entry order after them.
+    void setPoses(const std::vector<BodyPose>& poses);
 
     void layerCollision(int a, int b, bool collide);
     bool getLayerCollision(int a, int b) const { return layers_.get(a, b); }

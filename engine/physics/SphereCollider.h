@@ -11,7 +11,10 @@ public:
     SphereCollider() : BehaviourOf(Shape::Sphere) {}
 
     float radius() const { return radius_; }
-    void setRadius(float r) { radius_ = r; }
+    void setRadius(float r) {
+        radius_ = r;
+        changed();
+    }
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 };

@@ -7,78 +7,231 @@
 
 namespace engine::physics {
 
+namespace {
+
+constexpr uint32_t kNoCell = ~0u;  // a member outside the grid (wide, or meeting no layer present)
+// The automatic cell edge is picked again after this many updates with the same member count.
+constexpr uint32_t kCellRepick = 32;
+
+// Merges the sorted runs v[runs[i] .. runs[i + 1]) into one sorted run, pairwise.
+void mergeRuns(std::vector<uint64_t>& v, std::vector<uint64_t>& tmp, std::vector<size_t>& runs) {
+    while (runs.size() > 2) {
+        tmp.resize(v.size());
+        size_t out = 1;
+        size_t i = 0;
+        for (; i + 2 < runs.size(); i += 2) {
+            std::merge(v.begin() + std::ptrdiff_t(runs[i]), v.begin() + std::ptrdiff_t(runs[i + 1]),
+                       v.begin() + std::ptrdiff_t(runs[i + 1]), v.begin() + std::ptrdiff_t(runs[i + 2]),
+                       tmp.begin() + std::ptrdiff_t(runs[i]));
+            runs[out++] = runs[i + 2];
+        }
+        if (i + 1 < runs.size()) {  // an odd run left over
+            std::copy(v.begin() + std::ptrdiff_t(runs[i]), v.begin() + std::ptrdiff_t(runs[i + 1]),
+                      tmp.begin() + std::ptrdiff_t(runs[i]));
+            runs[out++] = runs[i + 1];
+        }
+        runs.resize(out);
+        v.swap(tmp);
+    }
+}
+
+}  // namespace
+
 void TriggerGrid::forget(uint32_t slot) {
     if (slot >= forgotten_.size()) forgotten_.resize(slot + 1, 0);
+    if (forgotten_[slot]) return;
     forgotten_[slot] = 1;
+    forgottenList_.push_back(slot);
 }
 
 void TriggerGrid::clear() {
-    prevStart_.clear();
-    prevHi_.clear();
-    forgotten_.clear();
+    prev_.clear();
     cur_.clear();
+    for (uint32_t s : forgottenList_) forgotten_[s] = 0;
+    forgottenList_.clear();
 }
 
-void TriggerGrid::testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members,
-                          std::vector<Pair>& out) const {
-    const float ax = bx_[a], az = bz_[a], ar = br_[a];
-    const Member& ma = members[bMember_[a]];
-    const uint32_t row = bRow_[a];
-    for (uint32_t b = begin; b < end; ++b) {
-        const float dx = ax - bx_[b], dz = az - bz_[b], rr = ar + br_[b];
-        if (dx * dx + dz * dz >= rr * rr) continue;
-        const Member& mb = members[bMember_[b]];
-        if (!(ma.dynamic || mb.dynamic)) continue;
-        if (ma.owner != 0 && ma.owner == mb.owner) continue;
-        if (((row >> mb.layer) & 1u) == 0) continue;
-        out.push_back(ma.slot < mb.slot ? Pair{ma.slot, mb.slot} : Pair{mb.slot, ma.slot});
+void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix) {
+    Strip& st = stripData_[s];
+    st.pairs.clear();
+    const uint32_t nx = nx_;
+    const uint32_t z0 = s * rowsPerStrip_, z1 = std::min(nz_, z0 + rowsPerStrip_);
+    const bool halo = z1 < nz_;  // the next strip's first row, for the stencil's row below
+    const uint32_t ownRows = z1 - z0, rows = ownRows + (halo ? 1 : 0);
+    const uint32_t cells = nx * rows, base = z0 * nx;
+    const uint32_t k0 = 2 * s, k1 = halo ? 2 * s + 3 : 2 * s + 2;
+    const uint32_t stride = classes_ + 1;
+
+    // Counting sort of the strip's members by cell, in member order within a cell: counts,
+    // then each cell's end, then filled from the back so each ends at its start.
+    st.cellStart.assign(cells + 1, 0);
+    st.cellLayers.assign(cells, 0);
+    uint32_t total = 0;
+    for (uint32_t c = 0; c < chunks_; ++c) {
+        const uint32_t* cs = &classStart_[size_t(c) * stride];
+        for (uint32_t j = cs[k0]; j < cs[k1]; ++j) {
+            const uint32_t i = byClass_[j];
+            const uint32_t lc = cellOf_[i] - base;
+            ++st.cellStart[lc];
+            st.cellLayers[lc] |= 1u << members[i].layer;
+        }
+        total += cs[k1] - cs[k0];
     }
+    for (uint32_t c = 1; c < cells; ++c) st.cellStart[c] += st.cellStart[c - 1];
+    st.cellStart[cells] = total;
+    st.x.resize(total);
+    st.z.resize(total);
+    st.r.resize(total);
+    st.row.resize(total);
+    st.member.resize(total);
+    st.cell.resize(total);
+    for (uint32_t c = chunks_; c-- > 0;) {
+        const uint32_t* cs = &classStart_[size_t(c) * stride];
+        for (uint32_t j = cs[k1]; j-- > cs[k0];) {
+            const uint32_t i = byClass_[j];
+            const uint32_t lc = cellOf_[i] - base;
+            const Member& m = members[i];
+            const uint32_t k = --st.cellStart[lc];
+            st.x[k] = m.x;
+            st.z[k] = m.z;
+            st.r[k] = m.r;
+            st.row[k] = matrix.row(static_cast<int>(m.layer));
+            st.member[k] = i;
+            st.cell[k] = lc;
+        }
+    }
+
+    auto testRun = [&](uint32_t a, uint32_t begin, uint32_t end) {
+        const float ax = st.x[a], az = st.z[a], ar = st.r[a];
+        const uint32_t row = st.row[a];
+        const Member& ma = members[st.member[a]];
+        for (uint32_t b = begin; b < end; ++b) {
+            const float dx = ax - st.x[b], dz = az - st.z[b], rr = ar + st.r[b];
+            if (dx * dx + dz * dz >= rr * rr) continue;
+            const Member& mb = members[st.member[b]];
+            if (((row >> mb.layer) & 1u) == 0 || !(ma.dynamic || mb.dynamic)) continue;
+            if (ma.owner != 0 && ma.owner == mb.owner) continue;
+            st.pairs.push_back(key(ma.slot, mb.slot));
+        }
+    };
+
+    // Half stencil over the occupied cells of the strip's own rows: the rest of this cell with
+    // the cell to its right, and the up to three cells of the row below, so each unordered pair
+    // of cells is visited once. A run none of whose layers meet the member's is skipped.
+    const uint32_t ownEnd = st.cellStart[nx * ownRows];
+    for (uint32_t begin = 0, end = 0; begin < ownEnd; begin = end) {
+        const uint32_t lc = st.cell[begin];
+        const uint32_t cx = lc % nx, cz = lc / nx;
+        end = st.cellStart[lc + 1];
+        const bool right = cx + 1 < nx;
+        const uint32_t end1 = st.cellStart[right ? lc + 2 : lc + 1];
+        const uint32_t layers1 = st.cellLayers[lc] | (right ? st.cellLayers[lc + 1] : 0u);
+        uint32_t begin2 = 0, end2 = 0, layers2 = 0;
+        if (cz + 1 < rows) {
+            const uint32_t first = lc + nx - (cx > 0 ? 1 : 0), last = lc + nx + (right ? 1 : 0);
+            begin2 = st.cellStart[first];
+            end2 = st.cellStart[last + 1];
+            for (uint32_t o = first; o <= last; ++o) layers2 |= st.cellLayers[o];
+        }
+        for (uint32_t a = begin; a < end; ++a) {
+            if (st.row[a] & layers1) testRun(a, a + 1, end1);
+            if (st.row[a] & layers2) testRun(a, begin2, end2);
+        }
+    }
+
+    // Wide circles against the members of the strip's own rows whose centres can reach them.
+    auto cellIndex = [](double v, uint32_t limit) {
+        return static_cast<int64_t>(std::clamp(std::floor(v), 0.0, static_cast<double>(limit - 1)));
+    };
+    for (uint32_t c = 0; c < chunks_; ++c) {
+        for (uint32_t bigIndex : chunkData_[c].large) {
+            const Member& big = members[bigIndex];
+            const double reach = big.r + 0.5 * cell_;
+            const int64_t gz0 = std::max<int64_t>(cellIndex((big.z - reach - minZ_) * inv_, nz_), z0);
+            const int64_t gz1 = std::min<int64_t>(cellIndex((big.z + reach - minZ_) * inv_, nz_), z1 - 1);
+            if (gz0 > gz1) continue;
+            const int64_t x0 = cellIndex((big.x - reach - minX_) * inv_, nx);
+            const int64_t x1 = cellIndex((big.x + reach - minX_) * inv_, nx);
+            const uint32_t row = matrix.row(static_cast<int>(big.layer));
+            for (int64_t gz = gz0; gz <= gz1; ++gz)
+                for (int64_t gx = x0; gx <= x1; ++gx) {
+                    const auto lc = static_cast<uint32_t>(gx + (gz - z0) * nx);
+                    if ((row & st.cellLayers[lc]) == 0) continue;
+                    for (uint32_t b = st.cellStart[lc], e = st.cellStart[lc + 1]; b < e; ++b) {
+                        const float dx = big.x - st.x[b], dz = big.z - st.z[b], rr = big.r + st.r[b];
+                        if (dx * dx + dz * dz >= rr * rr) continue;
+                        const Member& mb = members[st.member[b]];
+                        if (((row >> mb.layer) & 1u) == 0 || !(big.dynamic || mb.dynamic)) continue;
+                        if (big.owner != 0 && big.owner == mb.owner) continue;
+                        st.pairs.push_back(key(big.slot, mb.slot));
+                    }
+                }
+        }
+    }
+    std::sort(st.pairs.begin(), st.pairs.end());
 }
 
 void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix) {
     cur_.clear();
+    runs_.assign(1, 0);
     const size_t n = members.size();
     if (n < 2) return;
-
-    auto test = [&](const Member& a, const Member& b) {
-        const float dx = a.x - b.x, dz = a.z - b.z, rr = a.r + b.r;
-        if (dx * dx + dz * dz >= rr * rr || !(a.dynamic || b.dynamic)) return;
-        if (a.owner != 0 && a.owner == b.owner) return;
-        if (((matrix.row(static_cast<int>(a.layer)) >> b.layer) & 1u) == 0) return;
-        cur_.push_back(a.slot < b.slot ? Pair{a.slot, b.slot} : Pair{b.slot, a.slot});
-    };
 
     // Cells one typical diameter wide (twice the 90th-percentile radius unless set), so that
     // overlapping circles of that size sit in the same or adjacent cells. The few larger ones
     // (scan volumes) stay out of the grid and look up the cells they cover.
     double cell = cellSize_;
     if (!(cell > 0)) {
-        radii_.resize(n);
-        for (size_t i = 0; i < n; ++i) radii_[i] = members[i].r;
-        const size_t k = (n * 9) / 10;
-        std::nth_element(radii_.begin(), radii_.begin() + static_cast<std::ptrdiff_t>(k), radii_.end());
-        cell = 2.0 * radii_[k];
+        if (n != autoCellCount_ || ++autoCellAge_ >= kCellRepick) {
+            radii_.resize(n);
+            for (size_t i = 0; i < n; ++i) radii_[i] = members[i].r;
+            const size_t k = (n * 9) / 10;
+            std::nth_element(radii_.begin(), radii_.begin() + static_cast<std::ptrdiff_t>(k), radii_.end());
+            autoCell_ = 2.0 * radii_[k];
+            autoCellCount_ = n;
+            autoCellAge_ = 0;
+        }
+        cell = autoCell_;
     }
     if (!(cell > 0)) cell = 1;
-    large_.clear();
-    gridMembers_.clear();
-    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i)
-        (2.0 * members[i].r > cell ? large_ : gridMembers_).push_back(i);
 
-    for (size_t i = 0; i < large_.size(); ++i)
-        for (size_t j = i + 1; j < large_.size(); ++j) test(members[large_[i]], members[large_[j]]);
-    const size_t gridCount = gridMembers_.size();
-    if (gridCount == 0) return;
-
-    float minX = members[gridMembers_[0]].x, maxX = minX, minZ = members[gridMembers_[0]].z, maxZ = minZ;
-    for (uint32_t i : gridMembers_) {
-        const Member& m = members[i];
-        minX = std::min(minX, m.x);
-        maxX = std::max(maxX, m.x);
-        minZ = std::min(minZ, m.z);
-        maxZ = std::max(maxZ, m.z);
+    // Bounds and layers of the members, by chunks of the list.
+    chunks_ = static_cast<uint32_t>(std::clamp<size_t>(n / 1024, 1, 64));
+    if (chunkData_.size() < chunks_) chunkData_.resize(chunks_);
+    auto chunkBegin = [&](uint32_t c) { return static_cast<uint32_t>(uint64_t(n) * c / chunks_); };
+    engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t c = cb; c < ce; ++c) {
+            Chunk& ch = chunkData_[c];
+            const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+            float minX = members[b].x, maxX = minX, minZ = members[b].z, maxZ = minZ;
+            uint32_t layers = 0;
+            for (uint32_t i = b; i < e; ++i) {
+                const Member& m = members[i];
+                minX = std::min(minX, m.x);
+                maxX = std::max(maxX, m.x);
+                minZ = std::min(minZ, m.z);
+                maxZ = std::max(maxZ, m.z);
+                layers |= 1u << m.layer;
+            }
+            ch.minX = minX;
+            ch.maxX = maxX;
+            ch.minZ = minZ;
+            ch.maxZ = maxZ;
+            ch.layers = layers;
+        }
+    });
+    float minX = chunkData_[0].minX, maxX = chunkData_[0].maxX, minZ = chunkData_[0].minZ, maxZ = chunkData_[0].maxZ;
+    present_ = 0;
+    for (uint32_t c = 0; c < chunks_; ++c) {
+        const Chunk& ch = chunkData_[c];
+        minX = std::min(minX, ch.minX);
+        maxX = std::max(maxX, ch.maxX);
+        minZ = std::min(minZ, ch.minZ);
+        maxZ = std::max(maxZ, ch.maxZ);
+        present_ |= ch.layers;
     }
-    const double cellLimit = 4.0 * static_cast<double>(gridCount) + 4096.0;
+
+    const double cellLimit = 4.0 * static_cast<double>(n) + 4096.0;
     double nxD = 0, nzD = 0;
     for (;;) {
         nxD = std::floor((static_cast<double>(maxX) - minX) / cell) + 1;
@@ -86,103 +239,88 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
         if (nxD * nzD <= cellLimit) break;
         cell *= 2;
     }
-    const auto nx = static_cast<uint32_t>(nxD);
-    const auto nz = static_cast<uint32_t>(nzD);
-    const uint32_t cells = nx * nz;
-    const double inv = 1.0 / cell;
-    auto cellX = [&](double x) {
-        const double v = std::floor((x - minX) * inv);
-        return static_cast<int64_t>(std::clamp(v, -1.0, static_cast<double>(nx)));
-    };
-    auto cellZ = [&](double z) {
-        const double v = std::floor((z - minZ) * inv);
-        return static_cast<int64_t>(std::clamp(v, -1.0, static_cast<double>(nz)));
-    };
+    cell_ = cell;
+    inv_ = 1.0 / cell;
+    minX_ = minX;
+    minZ_ = minZ;
+    nx_ = static_cast<uint32_t>(nxD);
+    nz_ = static_cast<uint32_t>(nzD);
+    // Strips of whole cell rows; their count follows from the member count, never the threads.
+    const uint32_t wanted = std::min<uint32_t>(nz_, static_cast<uint32_t>(std::clamp<size_t>(n / 512, 1, 64)));
+    rowsPerStrip_ = (nz_ + wanted - 1) / wanted;
+    strips_ = (nz_ + rowsPerStrip_ - 1) / rowsPerStrip_;
+    // Class 2s is strip s's first row (also the row below strip s - 1), 2s + 1 the rest of it.
+    classes_ = 2 * strips_;
+    classOfRow_.resize(nz_);
+    for (uint32_t z = 0; z < nz_; ++z) classOfRow_[z] = 2 * (z / rowsPerStrip_) + (z % rowsPerStrip_ == 0 ? 0 : 1);
+    const uint32_t stride = classes_ + 1;
+    classStart_.resize(size_t(chunks_) * stride);
+    cellOf_.resize(n);
+    byClass_.resize(n);
 
-    // Counting sort of the grid members by cell, so each cell's members are contiguous.
-    cellOf_.resize(gridCount);
-    cellStart_.assign(cells + 1, 0);
-    cellLayers_.assign(cells, 0);
-    for (size_t i = 0; i < gridCount; ++i) {
-        const Member& m = members[gridMembers_[i]];
-        const auto ix = static_cast<uint32_t>(std::min<int64_t>(cellX(m.x), nx - 1));
-        const auto iz = static_cast<uint32_t>(std::min<int64_t>(cellZ(m.z), nz - 1));
-        const uint32_t c = ix + iz * nx;
-        cellOf_[i] = c;
-        ++cellStart_[c + 1];
-        cellLayers_[c] |= 1u << m.layer;
-    }
-    for (uint32_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
-    order_.assign(cellStart_.begin(), cellStart_.end() - 1);  // fill cursors
-    bx_.resize(gridCount);
-    bz_.resize(gridCount);
-    br_.resize(gridCount);
-    bRow_.resize(gridCount);
-    bMember_.resize(gridCount);
-    bCell_.resize(gridCount);
-    for (size_t i = 0; i < gridCount; ++i) {
-        const uint32_t k = order_[cellOf_[i]]++;
-        const Member& m = members[gridMembers_[i]];
-        bx_[k] = m.x;
-        bz_[k] = m.z;
-        br_[k] = m.r;
-        bRow_[k] = matrix.row(static_cast<int>(m.layer));
-        bMember_[k] = gridMembers_[i];
-        bCell_[k] = cellOf_[i];
-    }
-
-    // Half stencil over the occupied cells: each unordered pair of cells is visited once.
-    // Row-major cells make the stencil two runs of members: the rest of this cell with the cell
-    // to its right, and the up to three cells of the next row. A run none of whose layers meet
-    // the member's is skipped. Runs of whole cells are searched across the workers, each into
-    // its own list; the pairs are grouped and sorted afterwards, so their order does not matter.
-    const uint32_t chunks = std::max<uint32_t>(1, std::min<uint32_t>(64, uint32_t(gridCount / 1024)));
-    if (chunkPairs_.size() < chunks) chunkPairs_.resize(chunks);
-    engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
-        for (uint32_t chunk = cb; chunk < ce; ++chunk) {
-            std::vector<Pair>& out = chunkPairs_[chunk];
-            out.clear();
-            // The chunk covers the cells whose first member falls in its share of the members.
-            uint32_t from = uint32_t(uint64_t(gridCount) * chunk / chunks);
-            const uint32_t to = uint32_t(uint64_t(gridCount) * (chunk + 1) / chunks);
-            if (from > 0) from = cellStart_[bCell_[from - 1] + 1];  // the cell in progress belongs to the chunk before
-            for (uint32_t begin = from, end = 0; begin < to; begin = end) {
-                const uint32_t c = bCell_[begin];
-                const uint32_t cx = c % nx, cz = c / nx;
-                end = cellStart_[c + 1];
-                const bool right = cx + 1 < nx;
-                const uint32_t end1 = cellStart_[right ? c + 2 : c + 1];
-                const uint32_t layers1 = cellLayers_[c] | (right ? cellLayers_[c + 1] : 0u);
-                uint32_t begin2 = 0, end2 = 0, layers2 = 0;
-                if (cz + 1 < nz) {
-                    const uint32_t first = c + nx - (cx > 0 ? 1 : 0), last = c + nx + (right ? 1 : 0);
-                    begin2 = cellStart_[first];
-                    end2 = cellStart_[last + 1];
-                    for (uint32_t o = first; o <= last; ++o) layers2 |= cellLayers_[o];
+    // Each member's cell, then each chunk's members grouped by class.
+    engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t c = cb; c < ce; ++c) {
+            Chunk& ch = chunkData_[c];
+            ch.large.clear();
+            uint32_t* cs = &classStart_[size_t(c) * stride];
+            std::fill(cs, cs + stride, 0u);
+            const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+            for (uint32_t i = b; i < e; ++i) {
+                const Member& m = members[i];
+                cellOf_[i] = kNoCell;
+                // Meets no layer any member is on: it cannot be in a pair.
+                if ((matrix.row(static_cast<int>(m.layer)) & present_) == 0) continue;
+                if (2.0 * m.r > cell_) {
+                    ch.large.push_back(i);
+                    continue;
                 }
-                for (uint32_t a = begin; a < end; ++a) {
-                    if (bRow_[a] & layers1) testRun(a, a + 1, end1, members, out);
-                    if (bRow_[a] & layers2) testRun(a, begin2, end2, members, out);
-                }
+                // Never below the minimum, so truncation is the floor.
+                const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - minX_) * inv_), nx_ - 1);
+                const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - minZ_) * inv_), nz_ - 1);
+                cellOf_[i] = ix + iz * nx_;
+                ++cs[classOfRow_[iz] + 1];
             }
+            cs[0] = b;
+            for (uint32_t k = 0; k < classes_; ++k) cs[k + 1] += cs[k];
+            // Fill with cursors cs[k] (each ends at the start of class k + 1), then shift back.
+            for (uint32_t i = b; i < e; ++i) {
+                if (cellOf_[i] == kNoCell) continue;
+                byClass_[cs[classOfRow_[cellOf_[i] / nx_]]++] = i;
+            }
+            for (uint32_t k = classes_; k > 0; --k) cs[k] = cs[k - 1];
+            cs[0] = b;
         }
     });
-    for (uint32_t chunk = 0; chunk < chunks; ++chunk)
-        cur_.insert(cur_.end(), chunkPairs_[chunk].begin(), chunkPairs_[chunk].end());
 
-    // Large circles against the grid members whose centres can reach them.
-    for (uint32_t bigIndex : large_) {
-        const Member& big = members[bigIndex];
-        const double reach = big.r + 0.5 * cell;
-        const int64_t x0 = std::max<int64_t>(cellX(big.x - reach), 0), x1 = std::min<int64_t>(cellX(big.x + reach), nx - 1);
-        const int64_t z0 = std::max<int64_t>(cellZ(big.z - reach), 0), z1 = std::min<int64_t>(cellZ(big.z + reach), nz - 1);
-        const uint32_t row = matrix.row(static_cast<int>(big.layer));
-        for (int64_t cz = z0; cz <= z1; ++cz)
-            for (int64_t cx = x0; cx <= x1; ++cx) {
-                const auto c = static_cast<uint32_t>(cx + cz * nx);
-                if ((row & cellLayers_[c]) == 0) continue;
-                for (uint32_t b = cellStart_[c], e = cellStart_[c + 1]; b < e; ++b) test(big, members[bMember_[b]]);
-            }
+    if (stripData_.size() < strips_) stripData_.resize(strips_);
+    engine::core::Parallel::forRange(strips_, 1, [&](uint32_t sb, uint32_t se) {
+        for (uint32_t s = sb; s < se; ++s) searchStrip(s, members, matrix);
+    });
+
+    // The strips' sorted lists, then the wide circles among themselves, merged in one sorted list.
+    for (uint32_t s = 0; s < strips_; ++s) {
+        const std::vector<Key>& p = stripData_[s].pairs;
+        if (p.empty()) continue;
+        cur_.insert(cur_.end(), p.begin(), p.end());
+        runs_.push_back(cur_.size());
+    }
+    large_.clear();
+    for (uint32_t c = 0; c < chunks_; ++c) large_.insert(large_.end(), chunkData_[c].large.begin(), chunkData_[c].large.end());
+    const size_t largeBegin = cur_.size();
+    for (size_t i = 0; i < large_.size(); ++i)
+        for (size_t j = i + 1; j < large_.size(); ++j) {
+            const Member& a = members[large_[i]];
+            const Member& b = members[large_[j]];
+            const float dx = a.x - b.x, dz = a.z - b.z, rr = a.r + b.r;
+            if (dx * dx + dz * dz >= rr * rr || !(a.dynamic || b.dynamic)) continue;
+            if (a.owner != 0 && a.owner == b.owner) continue;
+            if (((matrix.row(static_cast<int>(a.layer)) >> b.layer) & 1u) == 0) continue;
+            cur_.push_back(key(a.slot, b.slot));
+        }
+    if (cur_.size() > largeBegin) {
+        std::sort(cur_.begin() + std::ptrdiff_t(largeBegin), cur_.end());
+        runs_.push_back(cur_.size());
     }
 }
 
@@ -190,38 +328,28 @@ void TriggerGrid::update(const std::vector<Member>& members, const std::vector<P
                          const LayerMatrix& matrix, std::vector<Pair>& entered) {
     if (forgotten_.size() < slotCount) forgotten_.resize(slotCount, 0);
     findPairs(members, matrix);
-    for (const Pair& p : others) cur_.push_back(p.lo < p.hi ? p : Pair{p.hi, p.lo});
+    if (!others.empty()) {
+        const size_t begin = cur_.size();
+        for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
+        std::sort(cur_.begin() + std::ptrdiff_t(begin), cur_.end());
+        runs_.push_back(cur_.size());
+    }
+    mergeRuns(cur_, merge_, runs_);
+    cur_.erase(std::unique(cur_.begin(), cur_.end()), cur_.end());
 
-    // Group this step's pairs by low slot, each group sorted by high slot.
-    curStart_.assign(static_cast<size_t>(slotCount) + 1, 0);
-    for (const Pair& p : cur_) ++curStart_[p.lo + 1];
-    for (uint32_t s = 0; s < slotCount; ++s) curStart_[s + 1] += curStart_[s];
-    curHi_.resize(cur_.size());
-    for (const Pair& p : cur_) curHi_[curStart_[p.lo]++] = p.hi;
-    for (uint32_t s = slotCount; s > 0; --s) curStart_[s] = curStart_[s - 1];
-    curStart_[0] = 0;
-
-    const auto prevSlots = static_cast<uint32_t>(prevStart_.empty() ? 0 : prevStart_.size() - 1);
-    for (uint32_t s = 0; s < slotCount; ++s) {
-        const uint32_t begin = curStart_[s], end = curStart_[s + 1];
-        if (begin == end) continue;
-        std::sort(curHi_.begin() + begin, curHi_.begin() + end);
-        uint32_t p = 0, pe = 0;
-        if (s < prevSlots && !forgotten_[s]) {
-            p = prevStart_[s];
-            pe = prevStart_[s + 1];
-        }
-        for (uint32_t i = begin; i < end; ++i) {
-            const uint32_t hi = curHi_[i];
-            while (p < pe && prevHi_[p] < hi) ++p;
-            const bool before = p < pe && prevHi_[p] == hi && !forgotten_[hi];
-            if (!before) entered.push_back({s, hi});
-        }
+    // This step's pairs against the last step's, both sorted: the new ones have entered.
+    size_t p = 0;
+    const size_t pe = prev_.size();
+    for (const Key k : cur_) {
+        while (p < pe && prev_[p] < k) ++p;
+        const auto lo = static_cast<uint32_t>(k >> 32), hi = static_cast<uint32_t>(k);
+        const bool before = p < pe && prev_[p] == k && !forgotten_[lo] && !forgotten_[hi];
+        if (!before) entered.push_back({lo, hi});
     }
 
-    prevStart_.swap(curStart_);
-    prevHi_.swap(curHi_);
-    std::fill(forgotten_.begin(), forgotten_.end(), 0);
+    prev_.swap(cur_);
+    for (uint32_t s : forgottenList_) forgotten_[s] = 0;
+    forgottenList_.clear();
 }
 
 }  // namespace engine::physics

@@ -3,6 +3,11 @@
 // Box2D's broad phase for packed crowds. It keeps last step's overlapping pairs so a pair is
 // reported once when its overlap starts and again only after it has separated; pairs of a
 // member with something outside the grid are found by the caller and tracked the same way.
+//
+// The search runs across the workers: the members are binned by chunks of the member list,
+// then each horizontal strip of cells sorts its own members (and the first row of the strip
+// after it) and searches its rows. Chunks and strips follow from the member count alone, and
+// the pairs are kept sorted, so the result and its order are the same on any number of threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +36,8 @@ public:
 
     // Appends to `entered` the pairs that overlap now and did not in the previous update: member
     // pairs that the matrix lets meet (and that have a dynamic member), plus `others`, pairs the
-    // caller found overlapping. Slots must be below slotCount.
+    // caller found overlapping. Slots must be below slotCount. The pairs come in ascending
+    // order of (lo, hi).
     void update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
                 const LayerMatrix& matrix, std::vector<Pair>& entered);
 
@@ -39,35 +45,54 @@ public:
     void forget(uint32_t slot);
     void clear();
 
-    size_t pairCount() const { return prevHi_.size(); }
+    size_t pairCount() const { return prev_.size(); }
 
 private:
+    // Pair (lo, hi) as one sortable key.
+    using Key = uint64_t;
+    static Key key(uint32_t a, uint32_t b) { return a < b ? (Key(a) << 32) | b : (Key(b) << 32) | a; }
+
+    // One strip of cell rows and its scratch, kept between updates so a step does not allocate.
+    struct Strip {
+        std::vector<uint32_t> cellStart, cellLayers;  // by cell of the strip's rows and the row below
+        std::vector<float> x, z, r;
+        std::vector<uint32_t> row, member, cell;
+        std::vector<Key> pairs;  // found by this strip, sorted
+    };
+    // Per chunk of the member list.
+    struct Chunk {
+        float minX, maxX, minZ, maxZ;
+        uint32_t layers;
+        std::vector<uint32_t> large;  // members wider than a cell
+    };
+
     void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix);
-    // Appends the pairs of grid member `a` with the grid members in [begin, end) that it meets.
-    void testRun(uint32_t a, uint32_t begin, uint32_t end, const std::vector<Member>& members,
-                 std::vector<Pair>& out) const;
+    void searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
 
     float cellSize_ = 0;
-    // Previous pairs grouped by low slot: prevHi_[prevStart_[s] .. prevStart_[s + 1]) ascending.
-    std::vector<uint32_t> prevStart_;
-    std::vector<uint32_t> prevHi_;
+    // Cell edge picked from the radii: re-picked when the member count changes or now and then.
+    double autoCell_ = 0;
+    size_t autoCellCount_ = 0;
+    uint32_t autoCellAge_ = 0;
+
+    // The search's layout for this update.
+    double cell_ = 1, inv_ = 1;
+    float minX_ = 0, minZ_ = 0;
+    uint32_t nx_ = 1, nz_ = 1, rowsPerStrip_ = 1, strips_ = 1, chunks_ = 1, classes_ = 2;
+    uint32_t present_ = 0;  // layers of the members
+
+    std::vector<Key> prev_;  // last update's overlapping pairs, sorted
+    std::vector<Key> cur_, merge_;
+    std::vector<size_t> runs_;  // sorted runs of cur_ before they are merged
     std::vector<uint8_t> forgotten_;
-    // Scratch, kept between updates so a step does not allocate.
-    std::vector<Pair> cur_;
-    std::vector<std::vector<Pair>> chunkPairs_;  // per chunk of the parallel pair search
-    std::vector<uint32_t> curStart_;
-    std::vector<uint32_t> curHi_;
-    std::vector<uint32_t> cellOf_;
-    std::vector<uint32_t> cellStart_;
-    std::vector<uint32_t> cellLayers_;  // per cell, one bit per layer of its members
-    std::vector<uint32_t> order_;
-    std::vector<uint32_t> gridMembers_;  // indices of the members in the grid
-    std::vector<uint32_t> large_;        // indices of the members wider than a cell
-    // Grid members grouped by cell, one array per field so the distance test walks floats.
-    std::vector<float> bx_, bz_, br_;
-    std::vector<uint32_t> bRow_;     // layers the member meets
-    std::vector<uint32_t> bMember_;
-    std::vector<uint32_t> bCell_;
+    std::vector<uint32_t> forgottenList_;
+    std::vector<Chunk> chunkData_;
+    // Members binned per chunk, grouped by class (a strip's first row, or the rest of it):
+    // chunk c's members of class k are byClass_[classStart_[c * (classes_ + 1) + k] ...).
+    std::vector<uint32_t> byClass_, classStart_, cellOf_;
+    std::vector<uint32_t> classOfRow_;  // class of each cell row
+    std::vector<Strip> stripData_;
+    std::vector<uint32_t> large_;
     std::vector<float> radii_;
 };
 

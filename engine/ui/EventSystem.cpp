@@ -160,13 +160,13 @@ void EventSystem::release(PointerState& s, Vec2 position, bool cancelled) {
 
 void EventSystem::onInput() {
     int w = engine::render::Screen::width(), h = engine::render::Screen::height();
-    size_t objects = engine::core::activeScene().objectCount();
-    if (layoutVersion_ < 0 || w != lastWidth_ || h != lastHeight_ || objects != lastObjectCount_) {
+    const unsigned long long elements = RectTransform::treeVersion();
+    if (layoutVersion_ < 0 || w != lastWidth_ || h != lastHeight_ || elements != lastTreeVersion_) {
         layoutAll();
         layoutVersion_ = 0;
         lastWidth_ = w;
         lastHeight_ = h;
-        lastObjectCount_ = objects;
+        lastTreeVersion_ = elements;
     }
     // Every fed event in order: a press and release inside one frame is a down, an up and a
     // click; two taps in one frame are two clicks.

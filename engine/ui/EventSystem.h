@@ -47,7 +47,7 @@ private:
     std::vector<engine::core::GameObject*> targets_;  // bottom to top
     long long layoutVersion_ = -1;
     int lastWidth_ = 0, lastHeight_ = 0;
-    size_t lastObjectCount_ = 0;
+    unsigned long long lastTreeVersion_ = 0;
 };
 
 }  // namespace engine::ui

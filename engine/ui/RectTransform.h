@@ -42,7 +42,14 @@ public:
 
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 
+    // Changes whenever an element joins (first becomes active) or leaves the process's user
+    // interface, so the event system re-lays out only then, not on every object made elsewhere.
+    static unsigned long long treeVersion() { return treeVersion_; }
+    void awake() override { ++treeVersion_; }
+    void onDestroy() override { ++treeVersion_; }
+
 private:
+    static inline unsigned long long treeVersion_ = 0;
     engine::core::Vec2 size_{100, 100};
 };
 

@@ -79,9 +79,11 @@ void GX_Follower::onTriggerEnter(engine::core::Component& otherCollider) { onCon
 void GX_Follower::onCollisionEnter(engine::core::Component& otherCollider) { onContact(otherCollider.gameObject()); }
 
 void GX_Follower::onContact(engine::core::GameObject& other) {
-    if (MatchState::isGameEnded) return;
-    if (!other.tagContains("Followers") || !isFollowingLeader) return;
+    // Most contacts are between pedestrians that recruit no one: the flags settle those before
+    // the tag is read.
+    if (MatchState::isGameEnded || !isFollowingLeader) return;
     if (Time::timeSinceLevelLoad() - timeSinceGotLeader <= kJoinGrace) return;
+    if (!other.tagContains("Followers")) return;
     GX_Follower* f = other.getComponent<GX_Follower>();
     // Only a member with a record recruits; an object tagged as a follower without the
     // component has nothing to join.

@@ -51,8 +51,16 @@ public:
     // when it is enabled). Empty once that manager is destroyed.
     static inline engine::core::Ref<GX_GameManager> manager;
 
-    // The published manager as a MatchHost while it exists; nullptr otherwise.
-    static MatchHost* host() { return dynamic_cast<MatchHost*>(manager.object()); }
+    // The published manager as a MatchHost while it exists; nullptr otherwise. Asked on every
+    // contact: the cast is worked out once per published manager, not per call.
+    static MatchHost* host() {
+        engine::core::Object* o = manager.object();
+        if (o != hostOf_) {
+            hostOf_ = o;
+            host_ = dynamic_cast<MatchHost*>(o);
+        }
+        return host_;
+    }
     // The player's record (index 0 of the host's records), or nullptr.
     static GX_GroupData* playerRecord() {
         MatchHost* h = host();
@@ -65,8 +73,16 @@ public:
         isGameStarted = false;
         isGameEnded = false;
         manager.reset();
+        hostOf_ = nullptr;
+        host_ = nullptr;
     }
     static inline const bool reset_ = engine::core::registerReset(&MatchState::reset);
+
+private:
+    // host()'s memory: the object it last looked at and what the cast gave. The manager field
+    // only ever holds a GX_GameManager, so a later one at the same address casts the same.
+    static inline engine::core::Object* hostOf_ = nullptr;
+    static inline MatchHost* host_ = nullptr;
 };
 
 }  // namespace game

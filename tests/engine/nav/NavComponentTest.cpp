@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Json.h"
@@ -91,6 +93,47 @@ TEST_F(NavComponentTest, RotationIsLeftToTheGameWhenUpdateRotationIsOff) {
     agent->setUpdateRotation(true);
     frames(60);
     EXPECT_GT(math::forward(agent->transform().rotation()).x, 0.9f);
+}
+
+// The write-back skips the rotation while the agent's yaw stays the same, so a turn made by
+// game code meanwhile (alone, with a teleport or a warp, or on an agent standing still) must still be
+// overwritten by the agent's own facing at the next frame.
+TEST_F(NavComponentTest, AgentsFacingWinsOverATurnByGameCodeWhileItsYawStays) {
+    load("Town", [](Scene& s) {
+        town(s);
+        agentAt(s, "Walker", Vec3(-25, 0, -25));
+    });
+    NavMeshAgent* agent = scene().find("Walker")->getComponent<NavMeshAgent>();
+    Transform& t = agent->transform();
+    agent->setDestination(Vec3(25, 0, -25));
+    frames(45);  // up to speed, heading +x along the street
+    ASSERT_GT(math::forward(t.rotation()).x, 0.99f);
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"turned", [&] { t.setRotation(math::euler(0, -90, 0)); }},
+        {"turned and moved", [&] {
+             t.setRotation(math::euler(0, -90, 0));
+             t.setPosition(t.position() + Vec3(0, 0, 1));
+         }},
+        {"turned after arriving", [&] {
+             frames(30 * 20);
+             ASSERT_LT(glm::length(agent->velocity()), 0.05f);
+             t.setRotation(math::euler(0, 180, 0));
+         }},
+        {"turned and warped on the spot", [&] {
+             t.setRotation(math::euler(0, 45, 0));
+             agent->warp(t.position());
+         }},
+    };
+    for (const Case& c : cases) {
+        const Quat before = t.rotation();
+        c.apply();
+        frames(1);
+        EXPECT_NEAR(std::fabs(glm::dot(t.rotation(), before)), 1.0f, 1e-3f) << c.what;
+    }
 }
 
 TEST_F(NavComponentTest, SceneWithoutSurfaceSaysSoAndAgentsStayOff) {

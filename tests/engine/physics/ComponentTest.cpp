@@ -171,6 +171,37 @@ TEST_F(PhysicsComponentTest, CollidersAtRestFollowEveryLaterChange) {
     }
 }
 
+// The pose pass keeps its own copy of each collider's shape: writes through the setters of a
+// collider at rest must reach the body, a changed trigger flag by a new body (so a new overlap
+// start, now of the other kind).
+TEST_F(PhysicsComponentTest, ShapeAndTriggerChangesAtRestReachTheBody) {
+    GameObject& a = character("A", Vec3(0, 0, 0));
+    GameObject& b = character("B", Vec3(0.6f, 0, 0));
+    GameObject& crate = building("Crate", Vec3(10, 0, 0), Vec3(1));
+    crate.addComponent<Rigidbody>().isKinematic = true;
+    auto& box = *crate.getComponent<BoxCollider>();
+    auto& capsuleObject = scene().createObject("Post");
+    capsuleObject.transform().setPosition(Vec3(-10, 0, 0));
+    auto& capsule = capsuleObject.addComponent<CapsuleCollider>();
+    step(3);
+    EXPECT_EQ(log(a), std::vector<std::string>{"trigger:B"});
+
+    box.setSize(Vec3(3, 2, 5));
+    capsule.setRadius(1.5f);
+    capsule.setHeight(6);
+    for (GameObject* go : {&a, &b}) go->getComponent<SphereCollider>()->setIsTrigger(false);
+    step(3);
+    const BodyState boxBody = *physics->world().state(box.body());
+    EXPECT_NEAR(boxBody.sizeX, 3, 1e-5);
+    EXPECT_NEAR(boxBody.sizeZ, 5, 1e-5);
+    EXPECT_NEAR(boxBody.height, 2, 1e-5);
+    const BodyState post = *physics->world().state(capsule.body());
+    EXPECT_NEAR(post.radius, 1.5f, 1e-5);
+    EXPECT_NEAR(post.height, 6, 1e-5);
+    EXPECT_FALSE(physics->world().state(a.getComponent<SphereCollider>()->body())->trigger);
+    EXPECT_EQ(log(a), (std::vector<std::string>{"trigger:B", "collision:B"}));
+}
+
 TEST_F(PhysicsComponentTest, InactiveObjectsAndDisabledCollidersLeaveTheWorld) {
     GameObject& a = character("A", Vec3(0, 0, 0));
     GameObject& b = character("B", Vec3(0.6f, 0, 0));

@@ -344,6 +344,53 @@ TEST(ContactPaths, GridSplitAcrossWorkersAgreesWithBox2D) {
     engine::core::Parallel::setThreads(0);
 }
 
+// The grid's search is split by the member count alone and its pairs are kept sorted: a
+// crowd of many layers with wide volumes and bodies coming and going gives the very same
+// events, in the same order, on one thread and on several.
+TEST(ContactPaths, GridEventsAreTheSameOnAnyThreadCount) {
+    auto run = [](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        PhysicsWorld w(PhysicsWorldSettings{true, 0});
+        for (int l = 0; l < 6; ++l) w.layerCollision(l, l, false);
+        w.createBody(BodyDesc::staticBox(40, 40, 6, 6, 30, 0, 5));
+        std::mt19937 rng(21);
+        std::uniform_real_distribution<float> pos(0, 80), step(-0.4f, 0.4f);
+        struct Agent {
+            BodyDesc d;
+            BodyHandle h;
+        };
+        std::vector<Agent> agents;
+        for (int i = 0; i < 9000; ++i) {
+            BodyDesc d = BodyDesc::circle(BodyMotion::Dynamic, pos(rng), pos(rng), i % 500 == 0 ? 4.0f : 0.4f, 0, 2,
+                                          true);
+            d.layer = i % 6;
+            d.userValue = static_cast<uint64_t>(i % 4000 + 1);  // some share an owner
+            agents.push_back({d, w.createBody(d)});
+        }
+        std::vector<std::tuple<uint64_t, uint64_t, uint32_t, uint32_t>> seen;
+        for (int s = 0; s < 12; ++s) {
+            for (size_t i = 0; i < agents.size(); ++i) {
+                Agent& a = agents[i];
+                a.d.x += step(rng);
+                a.d.z += step(rng);
+                if (s == 6 && i % 97 == 0) {  // gone and made again: its overlaps start afresh
+                    w.destroyBody(a.h);
+                    a.h = w.createBody(a.d);
+                }
+                w.setPose(a.h, a.d.x, a.d.z, 0);
+            }
+            w.step(kDt);
+            for (const ContactEvent& e : w.events()) seen.emplace_back(e.userA, e.userB, e.a.index, e.b.index);
+            seen.emplace_back(0, 0, 0, 0);  // end of step
+        }
+        engine::core::Parallel::setThreads(0);
+        return seen;
+    };
+    const auto one = run(1);
+    EXPECT_GT(one.size(), 2000u) << "the crowd should actually meet";
+    EXPECT_EQ(run(5), one);
+}
+
 // Grid circles meet the Box2D bodies either one by one (a layer that can meet only a few of
 // them) or through Box2D's tree (a layer that can meet many); crowds laid out in a square, a
 // single row or a single column stress the grid's cell runs at its edges. Every case must

@@ -214,6 +214,21 @@ TEST_F(EventSystemTest, AnchoredLayoutFollowsTheScreenSize) {
     }
 }
 
+// The layout is applied again when the interface itself changes, not whenever an object is made
+// elsewhere: a position the game gave an element holds while the 3D world spawns objects.
+TEST_F(EventSystemTest, LayoutRunsAgainOnlyWhenTheInterfaceChanges) {
+    GameObject& label = element("Label", Vec2(0, 0), Vec2(50, 50), Vec2(20, 20));
+    frames(1);
+    EXPECT_FLOAT_EQ(label.transform().position().x, 50.0f);
+    label.transform().setPosition(Vec3(300, 200, 0));  // the game moves it, as a follower label does
+    for (int i = 0; i < 3; ++i) scene().createObject("Pedestrian");
+    frames(1);
+    EXPECT_FLOAT_EQ(label.transform().position().x, 300.0f);
+    element("NewButton", Vec2(1, 1), Vec2(-10, -10), Vec2(20, 20));  // a new element: lay out again
+    frames(1);
+    EXPECT_FLOAT_EQ(label.transform().position().x, 50.0f);
+}
+
 // The canvas scaler keeps proportions: with Expand and the reference turning with the screen,
 // a 1280x720 design is 1280x720 on a landscape 720p screen, 720x1280 on a portrait one, and
 // scales by the smaller ratio elsewhere. Sizes, positions and hit tests follow in pixels.
