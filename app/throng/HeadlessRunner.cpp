@@ -36,14 +36,15 @@ public:
         s.ms += ms;
         ++s.frames;
     }
+    void bot(double ms) { botMs_ += ms; }
     void write(double loadMs, double summaryMs) const {
         std::fprintf(stderr,
                      "headless wall time: load %.0f ms; before the match %.0f ms (%lld frames); match start %.0f ms "
                      "(%lld); match %.0f ms (%lld frames, %.2f ms each); match end %.0f ms (%lld); after the end %.0f ms "
-                     "(%lld frames); summary %.0f ms\n",
+                     "(%lld frames); the autoplay bot between frames %.0f ms; summary %.0f ms\n",
                      loadMs, before_.ms, before_.frames, start_.ms, start_.frames, match_.ms, match_.frames,
                      match_.frames ? match_.ms / static_cast<double>(match_.frames) : 0.0, end_.ms, end_.frames,
-                     after_.ms, after_.frames, summaryMs);
+                     after_.ms, after_.frames, botMs_, summaryMs);
     }
 
 private:
@@ -52,6 +53,7 @@ private:
         long long frames = 0;
     };
     Slot before_, start_, match_, end_, after_;
+    double botMs_ = 0;
 };
 
 }  // namespace
@@ -78,7 +80,11 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
             }
             if (simulated > 600.0 * (bot ? o.matches : 1)) break;  // a safety net for a match that never ends
         }
-        if (bot) bot->beforeFrame(simulated);
+        if (bot) {
+            const Clock::time_point botStart = Clock::now();
+            bot->beforeFrame(simulated);
+            phases.bot(msSince(botStart));
+        }
         double dt = Time::simulatedFrameTime();
         const bool runningBefore = GX_GameManager::isGameStarted;
         const Clock::time_point frameStart = Clock::now();
