@@ -92,9 +92,12 @@ void VisibilitySystem::onVisibility() {
             const uint8_t seen = cull(i);
             t += row.live;
             v += seen;
-            const bool changed = row.visible != seen;
-            row.visible = seen;
-            flags[i] = uint8_t(seen | (changed ? kChanged : 0));
+            uint8_t f = seen;
+            if (row.visible != seen) {
+                row.visible = seen;
+                f |= kChanged;
+            }
+            flags[i] = f;
         }
         tested.fetch_add(t, std::memory_order_relaxed);
         visible.fetch_add(v, std::memory_order_relaxed);
@@ -109,8 +112,11 @@ void VisibilitySystem::onVisibility() {
             const uint8_t seen = cull(i);
             ++testedCount_;
             visibleCount_ += seen;
-            f = uint8_t(seen | (row.visible != seen ? kChanged : 0));
-            row.visible = seen;
+            f = seen;
+            if (row.visible != seen) {
+                row.visible = seen;
+                f |= kChanged;
+            }
         }
         if (f & kChanged) changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), (f & kSeen) != 0});
     }
