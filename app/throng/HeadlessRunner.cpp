@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "game/match/GX_GameManager.h"
@@ -69,6 +70,10 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
     game::MatchStateHasher hasher;
     Json hashes = Json::array();
     PhaseTimes phases;
+    if (o.verbose) {
+        FrameProfile::setEnabled(true);
+        FrameProfile::clear();
+    }
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.duration && simulated + 1e-9 >= *o.duration) break;
@@ -110,7 +115,17 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
         summary["hash_every"] = o.hashEvery;
         summary["hashes"] = hashes;
     }
-    if (o.verbose) phases.write(loadMs, msSince(summaryStart));
+    if (o.verbose) {
+        phases.write(loadMs, msSince(summaryStart));
+        // Where the frames went, pass by pass (and how much of each ran across the workers).
+        FrameProfile::setEnabled(false);
+        std::fprintf(stderr, "headless frame phases (ms over %lld frames, of it across the workers):", static_cast<long long>(frames));
+        for (const FrameProfile::Entry& e : FrameProfile::entries()) {
+            if (e.seconds * 1000.0 < 1.0) continue;
+            std::fprintf(stderr, " %s %.0f (%.0f);", e.name.c_str(), e.seconds * 1000.0, e.parallel * 1000.0);
+        }
+        std::fprintf(stderr, "\n");
+    }
     return summary;
 }
 
