@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "game/match/GX_GameManager.h"
@@ -36,14 +37,15 @@ public:
         s.ms += ms;
         ++s.frames;
     }
+    void bot(double ms) { botMs_ += ms; }
     void write(double loadMs, double summaryMs) const {
         std::fprintf(stderr,
                      "headless wall time: load %.0f ms; before the match %.0f ms (%lld frames); match start %.0f ms "
                      "(%lld); match %.0f ms (%lld frames, %.2f ms each); match end %.0f ms (%lld); after the end %.0f ms "
-                     "(%lld frames); summary %.0f ms\n",
+                     "(%lld frames); the autoplay bot between frames %.0f ms; summary %.0f ms\n",
                      loadMs, before_.ms, before_.frames, start_.ms, start_.frames, match_.ms, match_.frames,
                      match_.frames ? match_.ms / static_cast<double>(match_.frames) : 0.0, end_.ms, end_.frames,
-                     after_.ms, after_.frames, summaryMs);
+                     after_.ms, after_.frames, botMs_, summaryMs);
     }
 
 private:
@@ -52,6 +54,7 @@ private:
         long long frames = 0;
     };
     Slot before_, start_, match_, end_, after_;
+    double botMs_ = 0;
 };
 
 }  // namespace
@@ -67,6 +70,10 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
     game::MatchStateHasher hasher;
     Json hashes = Json::array();
     PhaseTimes phases;
+    if (o.verbose) {
+        FrameProfile::setEnabled(true);
+        FrameProfile::clear();
+    }
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.duration && simulated + 1e-9 >= *o.duration) break;
@@ -78,7 +85,11 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
             }
             if (simulated > 600.0 * (bot ? o.matches : 1)) break;  // a safety net for a match that never ends
         }
-        if (bot) bot->beforeFrame(simulated);
+        if (bot) {
+            const Clock::time_point botStart = Clock::now();
+            bot->beforeFrame(simulated);
+            phases.bot(msSince(botStart));
+        }
         double dt = Time::simulatedFrameTime();
         const bool runningBefore = GX_GameManager::isGameStarted;
         const Clock::time_point frameStart = Clock::now();
@@ -104,7 +115,17 @@ Json runHeadless(const Options& o, game::ReplayRecorder* recorder, double loadMs
         summary["hash_every"] = o.hashEvery;
         summary["hashes"] = hashes;
     }
-    if (o.verbose) phases.write(loadMs, msSince(summaryStart));
+    if (o.verbose) {
+        phases.write(loadMs, msSince(summaryStart));
+        // Where the frames went, pass by pass (and how much of each ran across the workers).
+        FrameProfile::setEnabled(false);
+        std::fprintf(stderr, "headless frame phases (ms over %lld frames, of it across the workers):", static_cast<long long>(frames));
+        for (const FrameProfile::Entry& e : FrameProfile::entries()) {
+            if (e.seconds * 1000.0 < 1.0) continue;
+            std::fprintf(stderr, " %s %.0f (%.0f);", e.name.c_str(), e.seconds * 1000.0, e.parallel * 1000.0);
+        }
+        std::fprintf(stderr, "\n");
+    }
     return summary;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/core/Log.h"
 #include "engine/services/HouseAdsService.h"
 #include "engine/services/ServicesSystem.h"
+#include "game/crowd/FollowersInView.h"
 #include "game/crowd/GX_Follower.h"
 #include "game/match/GX_GameManager.h"
 #include "game/match/GX_GameTimer.h"
@@ -78,6 +79,7 @@ void BotLook(benchmark::State& state) {
         t += 0.2;
     }
     state.counters["seen"] = static_cast<double>(sight.prey.size());
+    state.counters["listed"] = static_cast<double>(FollowersInView::all().size());
 }
 
 void BotDecision(benchmark::State& state) {

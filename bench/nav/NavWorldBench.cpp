@@ -127,6 +127,15 @@ struct Crowd {
     std::mt19937 rng;
 };
 
+// Kept out of line so callgrind can count the measured updates alone
+// (--toggle-collect=*measuredUpdate*); frames_total counts them over the whole process, the
+// runs that size a benchmark included, which is what such a count divides by.
+long long measuredUpdates = 0;
+[[gnu::noinline]] void measuredUpdate(NavWorld& world) {
+    ++measuredUpdates;
+    world.update(kDt);
+}
+
 void perAgentCounters(benchmark::State& state, int agents, int moving, int64_t trees, int64_t searches) {
     state.counters["agents"] = agents;
     state.counters["moving"] = moving;
@@ -144,13 +153,14 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     Crowd crowd(n);
     int64_t trees = 0, searches = 0;
     for (auto _ : state) {
-        crowd.world.update(kDt);
+        measuredUpdate(crowd.world);
         trees += crowd.world.lastFrameStats().treePaths;
         searches += crowd.world.lastFrameStats().searchesCompleted;
         crowd.retargetArrived();
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
     state.counters["threads"] = double(state.range(1));
+    state.counters["frames_total"] = double(measuredUpdates);
     state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);
     engine::core::Parallel::setThreads(0);
 }
@@ -164,6 +174,17 @@ BENCHMARK(BM_NavWorldUpdate)
     ->Args({50000, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+// The same on one thread over a fixed 60 frames after the start, for instruction counts that
+// compare between builds: callgrind with --toggle-collect=*measuredUpdate* and this filter
+// alone counts exactly 60 updates.
+BENCHMARK(BM_NavWorldUpdate)
+    ->Name("BM_NavWorldUpdateFixed")
+    ->ArgNames({"agents", "threads"})
+    ->Args({500, 1})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
 
 // The agent grid alone, over the positions of a walking crowd: what a frame's neighbour
 // search set-up costs at each crowd size (one thread).

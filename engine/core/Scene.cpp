@@ -449,6 +449,10 @@ void Scene::resumeCoroutines(WaitKind phase, double now, long long frame) {
     for (size_t i = 0; i < n; ++i) {
         Coroutine::Handle h = coroutines_[i].handle;
         if (!h) continue;
+        // At a fixed step only routines waiting for one can run; the rest are looked at (and
+        // dropped with a gone or inactive owner) in the frame's pass later in this frame,
+        // without reaching through every owner at every step.
+        if (phase == WaitKind::FixedStep && h.promise().wait != WaitKind::FixedStep) continue;
         Behaviour* owner = coroutines_[i].owner.get();
         if (!owner || !owner->gameObject().activeInHierarchy()) {
             h.destroy();

@@ -16,13 +16,15 @@ constexpr int kRadixBits = 11;
 constexpr uint32_t kRadix = 1u << kRadixBits;
 // Agents per chunk of the parallel passes over positions.
 constexpr uint32_t kChunk = 4096;
+// Key bands of the dense sort on the workers.
+constexpr uint32_t kBands = 64;
 }  // namespace
 
 size_t NavAgentGrid::bytes() const {
     size_t b = runs_.capacity() * sizeof(Runs);
     b += bounds_.capacity() * sizeof(float);
     for (const auto* v : {&items_, &itemKey_, &keys_, &cellStart_, &sortedKeys_, &swapItems_, &swapKeys_, &cellKey_,
-                          &cellBegin_, &histogram_})
+                          &cellBegin_, &histogram_, &bandCount_, &bandStart_})
         b += v->capacity() * sizeof(uint32_t);
     return b;
 }
@@ -92,6 +94,10 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
 }
 
 void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
+    if (core::Parallel::threads() > 1 && n >= 2 * kChunk) {
+        buildDenseBanded(n, cells);
+        return;
+    }
     cellStart_.assign(size_t(cells) + 1, 0);
     for (uint32_t i = 0; i < n; ++i) ++cellStart_[keys_[i]];
     for (size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
@@ -100,6 +106,65 @@ void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
     // and keeps agents in index order within a cell.
     for (uint32_t i = n; i-- > 0;) items_[--cellStart_[keys_[i]]] = i;
     for (uint32_t k = 0; k < n; ++k) itemKey_[k] = keys_[items_[k]];
+}
+
+// The same counting sort split across the workers: the cells are cut into bands of whole
+// keys; each chunk of agents counts how many of its agents fall in each band, those counts
+// place every chunk's agents of a band after the earlier chunks' (so a band holds its agents in
+// index order), and each band then sorts its own agents over its own cells. A stable sort of
+// index-ordered agents within a band is the whole sort's order there, so the result is the
+// serial one on any number of workers.
+void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
+    const uint32_t chunks = (n + kChunk - 1) / kChunk;
+    const uint32_t bands = std::min<uint32_t>(kBands, cells);
+    const uint32_t perBand = (cells + bands - 1) / bands;
+    cellStart_.resize(size_t(cells) + 1);
+    bandCount_.assign(size_t(chunks) * bands, 0);
+    swapItems_.resize(n);
+    // How many of each chunk's agents fall in each band.
+    core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t c = b; c < e; ++c) {
+            uint32_t* count = &bandCount_[size_t(c) * bands];
+            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) ++count[keys_[i] / perBand];
+        }
+    });
+    // Where each chunk's agents of each band go: bands in order, chunks in order within one.
+    bandStart_.resize(size_t(bands) + 1);
+    uint32_t sum = 0;
+    for (uint32_t band = 0; band < bands; ++band) {
+        bandStart_[band] = sum;
+        for (uint32_t c = 0; c < chunks; ++c) sum += std::exchange(bandCount_[size_t(c) * bands + band], sum);
+    }
+    bandStart_[bands] = sum;
+    core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t c = b; c < e; ++c) {
+            uint32_t* at = &bandCount_[size_t(c) * bands];
+            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) swapItems_[at[keys_[i] / perBand]++] = i;
+        }
+    });
+    // Each band's counting sort over its own cells.
+    core::Parallel::forRange(bands, 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t band = b; band < e; ++band) {
+            const uint32_t first = band * perBand, last = std::min(cells, first + perBand);
+            if (first >= last) continue;
+            const uint32_t from = bandStart_[band], to = bandStart_[band + 1];
+            uint32_t* start = cellStart_.data();
+            std::fill(start + first, start + last, 0u);
+            for (uint32_t k = from; k < to; ++k) ++start[keys_[swapItems_[k]]];
+            uint32_t at = from;
+            for (uint32_t c = first; c < last; ++c) at += std::exchange(start[c], at);
+            // Now each cell's start; filling moves it to the cell's end, then back below.
+            for (uint32_t k = from; k < to; ++k) {
+                const uint32_t i = swapItems_[k];
+                const uint32_t key = keys_[i];
+                const uint32_t d = start[key]++;
+                items_[d] = i;
+                itemKey_[d] = key;
+            }
+            for (uint32_t c = last; c-- > first;) start[c] = c == first ? from : start[c - 1];
+        }
+    });
+    cellStart_[cells] = n;
 }
 
 void NavAgentGrid::buildSparse(uint32_t n, uint32_t cells) {

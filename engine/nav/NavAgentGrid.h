@@ -58,6 +58,7 @@ private:
         uint32_t begin[3], end[3];
     };
     void buildDense(uint32_t n, uint32_t cells);
+    void buildDenseBanded(uint32_t n, uint32_t cells);  // the same on the workers
     void buildSparse(uint32_t n, uint32_t cells);
 
     float cell_ = 1.0f;
@@ -71,6 +72,7 @@ private:
     std::vector<Runs> runs_;           // sparse: per occupied cell, in key order
     // Scratch of the sparse sort and cell list.
     std::vector<uint32_t> sortedKeys_, swapItems_, swapKeys_, cellKey_, cellBegin_, histogram_;
+    std::vector<uint32_t> bandCount_, bandStart_;  // the dense sort on the workers
     std::vector<float> bounds_;  // per chunk of positions: min x, max x, min z, max z
 };
 

@@ -6,6 +6,7 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/StableMath.h"
+#include "engine/nav/NavNeighbours.h"
 
 namespace engine::nav {
 
@@ -23,7 +25,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 16;  // power of two
+constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -64,6 +66,7 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
+    std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -106,6 +109,12 @@ void NavWorld::releasePath(uint32_t i) {
 }
 
 uint32_t NavWorld::newTree(uint32_t rootPoly, const Vec3& rootPos) {
+    const uint32_t s = newTreeSlot();
+    trees_[s]->tree.reset(polys_, rootPoly, rootPos);
+    return s;
+}
+
+uint32_t NavWorld::newTreeSlot() {
     uint32_t s;
     if (!freeTrees_.empty()) {
         s = freeTrees_.back();
@@ -115,7 +124,6 @@ uint32_t NavWorld::newTree(uint32_t rootPoly, const Vec3& rootPos) {
         trees_.push_back(std::make_unique<TreeSlot>());
     }
     trees_[s]->users = 0;
-    trees_[s]->tree.reset(polys_, rootPoly, rootPos);
     return s;
 }
 
@@ -124,7 +132,8 @@ void NavWorld::releaseTree(uint32_t s) {
     if (--trees_[s]->users == 0) freeTrees_.push_back(s);
 }
 
-size_t NavWorld::treeBytes() const {
+size_t NavWorld::treeBytes() {
+    buildPendingTrees();
     size_t bytes = 0;
     for (const auto& t : trees_) bytes += t->tree.bytes();
     return bytes;
@@ -137,7 +146,7 @@ size_t NavWorld::agentBytes() const {
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
                bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
-               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellPriority_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(slotDense_) + bytes(slotGeneration_) +
                bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
                bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
     // A corridor keeps room for its whole path.
@@ -166,18 +175,42 @@ void NavWorld::buildFixedTree(NavTargetId id) {
         releaseTree(t.tree);
         t.tree = kNone;
     }
-    if (!mesh_) return;
-    Vec3 snapped;
-    const uint32_t root = nearestPoly(t.position, true, snapped);
-    if (root == kNone) return;
-    t.tree = newTree(root, snapped);
-    trees_[t.tree]->users = 1;
-    NavPathTree& tree = trees_[t.tree]->tree;
-    int unlimited = std::numeric_limits<int>::max();
-    tree.expand(polys_, *filter_, NavPathTree::kNone, unlimited);
-    tree.compact();
-    t.askedPoly = root;
-    t.askedPoint = snapped;
+    if (!mesh_ || t.pending) return;
+    t.pending = true;
+    pendingFixed_.push_back(id);
+}
+
+void NavWorld::buildPendingTrees() {
+    if (pendingFixed_.empty()) return;
+    // Where each tree roots, one after the other (the shared query); the trees themselves are
+    // independent of each other and grow across the workers.
+    fixedSlots_.clear();
+    fixedRoots_.clear();
+    for (const NavTargetId id : pendingFixed_) {
+        Target& t = targets_[id];
+        if (!t.pending) continue;  // removed meanwhile
+        t.pending = false;
+        if (!t.alive || t.moving || t.tree != kNone) continue;
+        Vec3 snapped;
+        const uint32_t root = nearestPoly(t.position, true, snapped);
+        if (root == kNone) continue;
+        t.tree = newTreeSlot();
+        trees_[t.tree]->users = 1;
+        t.askedPoly = root;
+        t.askedPoint = snapped;
+        fixedSlots_.push_back(t.tree);
+        fixedRoots_.push_back({root, snapped});
+    }
+    pendingFixed_.clear();
+    Parallel::forRange(uint32_t(fixedSlots_.size()), 1, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) {
+            NavPathTree& tree = trees_[fixedSlots_[k]]->tree;
+            tree.reset(polys_, fixedRoots_[k].poly, fixedRoots_[k].at);
+            int unlimited = std::numeric_limits<int>::max();
+            tree.expand(polys_, *filter_, NavPathTree::kNone, unlimited);
+            tree.compact();
+        }
+    });
 }
 
 NavTargetId NavWorld::addTarget(const Vec3& position, bool moving) {
@@ -276,7 +309,11 @@ void NavWorld::setMesh(const NavMesh* mesh) {
         snap(i, pos_[i]);
     }
     // Trees index the old mesh's polygons: every target starts over on the new one.
-    for (auto& t : targets_) t.tree = kNone;
+    for (auto& t : targets_) {
+        t.tree = kNone;
+        t.pending = false;
+    }
+    pendingFixed_.clear();
     trees_.clear();
     freeTrees_.clear();
     for (NavTargetId id = 0; id < targets_.size(); ++id) {
@@ -499,8 +536,18 @@ Quat NavWorld::rotation(NavAgentHandle h) const {
 }
 
 Quat NavWorld::rotationOf(float yaw) {
+    const float h = yaw * 0.5f;
     float s, c;
-    core::stable::sincos(yaw * 0.5f, s, c);
+    if (!(std::fabs(h) <= 1.5708f)) {  // not a wrapped yaw (or not a number)
+        core::stable::sincos(h, s, c);
+    } else {
+        // Yaws are kept within [-pi, pi], so the half angle is within a quarter turn, where
+        // these series (to x^11 and x^12) are within a float's rounding; plain + and *, so
+        // every build gives the same bits.
+        const float x2 = h * h;
+        s = h * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
+        c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600))))));
+    }
     return Quat(c, 0.0f, s, 0.0f);  // the turn by yaw about +y
 }
 
@@ -829,6 +876,7 @@ void NavWorld::update(float dt) {
     stats_ = {};
     ++updates_;
     if (!mesh_) return;
+    buildPendingTrees();
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();
@@ -861,17 +909,17 @@ void NavWorld::steer(float dt) {
     // order, so neighbours sit next to each other in memory.
     push_.resize(n);
     settled_.resize(n);
-    const int maxNeighbours = settings_.maxNeighbours;
     const bool gridded = grid_.built();
     const uint32_t* order = grid_.items().data();
     if (gridded) {
-        cellX_.resize(n);
-        cellZ_.resize(n);
-        cellRadius_.resize(n);
+        // Padded by three, so the four-wide test may read past the last run (those bits are dropped).
+        cellX_.resize(n + 3);
+        cellZ_.resize(n + 3);
+        cellRadius_.resize(n + 3);
+        cellRank_.resize(n + 3);
         cellDestX_.resize(n);
         cellDestZ_.resize(n);
         cellFlags_.resize(n);
-        cellPriority_.resize(n);
         Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
             for (uint32_t k = b; k < e; ++k) {
                 const uint32_t j = order[k];
@@ -881,74 +929,101 @@ void NavWorld::steer(float dt) {
                 cellDestX_[k] = dest_[j].x;
                 cellDestZ_[k] = dest_[j].z;
                 cellFlags_[k] = flags_[j];
-                // Off the mesh: no one's neighbour.
-                cellPriority_[k] = (flags_[j] & kOnMesh) ? priority_[j] : uint8_t(0xff);
+                // Off the mesh: ranked below everyone, so no one's neighbour.
+                cellRank_[k] = (flags_[j] & kOnMesh) ? float(priority_[j]) : 255.0f;
             }
         });
     }
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
-        for (uint32_t k = b; k < e; ++k) {
-            const uint32_t i = gridded ? order[k] : k;
-            Vec3 push(0.0f);
-            bool settled = false;
-            if (gridded && (cellFlags_[k] & kOnMesh)) {
-                const Vec3 p(cellX_[k], 0.0f, cellZ_[k]);
-                const Vec3 goal(cellDestX_[k], 0.0f, cellDestZ_[k]);
-                const float goalD2 = (p.x - goal.x) * (p.x - goal.x) + (p.z - goal.z) * (p.z - goal.z);
-                const float r = cellRadius_[k];
-                const uint8_t priority = cellPriority_[k];
-                int count = 0;
-                uint32_t begin[3], end[3];
-                grid_.runsNearItem(k, begin, end);
-                for (int row = 0; row < 3 && count < maxNeighbours; ++row) {
-                    for (uint32_t m = begin[row]; m < end[row]; ++m) {
-                        float dx = p.x - cellX_[m], dz = p.z - cellZ_[m];
-                        const float reach = (r + cellRadius_[m]) * range;
-                        const float d2 = dx * dx + dz * dz;
-                        // Less important neighbours make way; they neither push nor hold it.
-                        if (d2 >= reach * reach || m == k || cellPriority_[m] > priority) continue;
-                        const float d = std::sqrt(d2);
-                        if (d < 1e-4f) {
-                            // Same spot: part along a direction fixed by the pair, opposite for each.
-                            const uint32_t j = order[m];
-                            const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                            const float s = i < j ? 1.0f : -1.0f;
-                            float sn, cs;
-                            core::stable::sincos(a, sn, cs);
-                            dx = s * cs;
-                            dz = s * sn;
-                        } else {
-                            dx /= d;
-                            dz /= d;
-                        }
-                        const float w = 1.0f - d / reach;
-                        push.x += dx * w;
-                        push.z += dz * w;
-                        ++count;
-                        // Bound for the same place and nearer to it: wait behind one who arrived or
-                        // waits there, or behind anyone once the goal is within reach. Only a nearer
-                        // neighbour holds an agent back, so the one nearest the goal always walks on.
-                        const float otherX = cellDestX_[m] - goal.x, otherZ = cellDestZ_[m] - goal.z;
-                        if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                            const float ox = cellX_[m] - goal.x, oz = cellZ_[m] - goal.z;
-                            if (ox * ox + oz * oz < goalD2 &&
-                                ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                                settled = true;
-                        }
-                        if (count >= maxNeighbours) break;
-                    }
-                }
+        Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
+        if (gridded)
+            separate(b, e, w);
+        else
+            for (uint32_t i = b; i < e; ++i) {
+                push_[i] = Vec3(0.0f);
+                settled_[i] = 0;
             }
-            push_[i] = push;
-            settled_[i] = settled;
-        }
     });
 
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
         Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
         for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w);
     });
+}
+
+void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) {
+    const uint32_t* order = grid_.items().data();
+    const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
+    const float range = settings_.separationRange;
+    const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
+    // Up to maxNeighbours + 1 candidates (the agent itself among them) and the rest of a block.
+    w.hits.resize(size_t(maxNeighbours) + 5);
+    uint32_t* hits = w.hits.data();
+    // Drops the bits past a run's end.
+    static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
+    for (uint32_t k = b; k < e; ++k) {
+        const uint32_t i = order[k];
+        Vec3 push(0.0f);
+        bool settled = false;
+        if (cellFlags_[k] & kOnMesh) {
+            const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
+            // Those within reach and at least as important, in cell order, up to the cap: the
+            // agent itself is one of them (at distance 0, of its own rank).
+            const NeighbourTest test(cols, probe);
+            uint32_t begin[3], end[3];
+            grid_.runsNearItem(k, begin, end);
+            uint32_t found = 0;
+            for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
+                const uint32_t last = end[row];
+                for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
+                    unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
+                    while (bits != 0) {
+                        hits[found++] = m0 + uint32_t(std::countr_zero(bits));
+                        bits &= bits - 1u;
+                    }
+                }
+            }
+            const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+            const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
+            uint32_t count = 0;
+            for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
+                const uint32_t m = hits[h];
+                if (m == k) continue;
+                float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
+                const float reach = (probe.radius + cols.radius[m]) * range;
+                const float d = std::sqrt(dx * dx + dz * dz);
+                if (d < 1e-4f) {
+                    // Same spot: part along a direction fixed by the pair, opposite for each.
+                    const uint32_t j = order[m];
+                    const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                    const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                    const float s = i < j ? 1.0f : -1.0f;
+                    float sn, cs;
+                    core::stable::sincos(a, sn, cs);
+                    dx = s * cs;
+                    dz = s * sn;
+                } else {
+                    dx /= d;
+                    dz /= d;
+                }
+                const float wgt = 1.0f - d / reach;
+                push.x += dx * wgt;
+                push.z += dz * wgt;
+                ++count;
+                // Bound for the same place and nearer to it: wait behind one who arrived or
+                // waits there, or behind anyone once the goal is within reach. Only a nearer
+                // neighbour holds an agent back, so the one nearest the goal always walks on.
+                const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+                if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                    const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
+                    if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                        settled = true;
+                }
+            }
+        }
+        push_[i] = push;
+        settled_[i] = settled;
+    }
 }
 
 bool NavWorld::staysInPolygon(uint32_t i, const Vec3& from, const Vec3& to) {

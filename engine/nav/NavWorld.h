@@ -94,7 +94,8 @@ public:
     // target's position is answered from its tree, in the next update.
     bool setDestination(NavAgentHandle h, const Vec3& destination);
 
-    // Path targets. A fixed one gets its whole tree at once (now, or when a mesh is set); a
+    // Path targets. A fixed one gets its whole tree in the next update (those added together
+    // grow theirs across the workers; again after a mesh is set); a
     // moving one gets a new tree, grown on demand within the frame's tree budget, once a
     // request finds it on another polygon. A target off the mesh roots its tree on the
     // nearest polygon within a few times the snapping box, so agents still come as close as
@@ -105,8 +106,8 @@ public:
     uint32_t targetCount() const { return liveTargets_; }
     // Polygons the trees may settle per update, beyond what fixed targets take at once [>= 1].
     void setTreeBudget(int polygons) { treeBudget_ = polygons < 1 ? 1 : polygons; }
-    // Memory held by the trees, in bytes.
-    size_t treeBytes() const;
+    // Memory held by the trees, in bytes (fixed targets' trees waiting to be built are built first).
+    size_t treeBytes();
     // Memory held for the agents, in bytes: their state, the steering's scratch and grid, path
     // corridors and request queues (the trees apart).
     size_t agentBytes() const;
@@ -191,6 +192,7 @@ private:
     struct Target {
         Vec3 position{0.0f};
         bool moving = false, alive = false;
+        bool pending = false;          // fixed: its tree is built at the next update
         uint32_t tree = kNone;         // tree slot of its latest tree
         Vec3 asked{0.0f};              // destination the latest tree was checked against
         bool askedValid = false;
@@ -227,8 +229,10 @@ private:
     bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
     void growTrees(int& budget);
     uint32_t newTree(uint32_t rootPoly, const Vec3& rootPos);
+    uint32_t newTreeSlot();  // a free slot; its tree is not reset
     void releaseTree(uint32_t slot);
-    void buildFixedTree(NavTargetId id);
+    void buildFixedTree(NavTargetId id);  // queues it for buildPendingTrees
+    void buildPendingTrees();
     // Nearest polygon (dense) within the snapping box, widened a few times for targets.
     uint32_t nearestPoly(const Vec3& p, bool wide, Vec3& snapped) const;
     NavTargetId targetAt(const Vec3& position) const;
@@ -236,6 +240,8 @@ private:
     // Polygons (dense) from `from` toward its tree's root, at most `max`; true when the root is among them.
     bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
+    // Separation push and waiting of the agents at [b, e) of the grid's cell order.
+    void separate(uint32_t b, uint32_t e, Worker& w);
     void steerAgent(uint32_t i, float dt, Worker& w);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
@@ -276,8 +282,8 @@ private:
     std::vector<Vec3> push_;        // separation from neighbours
     std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
+    std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
-    std::vector<uint8_t> cellPriority_;
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;
@@ -286,6 +292,13 @@ private:
     std::vector<uint32_t> freeTargets_;
     std::unordered_multimap<uint64_t, NavTargetId> fixedTargets_;  // by position
     std::vector<NavTargetId> movingTargets_;
+    std::vector<NavTargetId> pendingFixed_;  // fixed targets whose trees the next update builds
+    struct Root {
+        uint32_t poly;
+        Vec3 at;
+    };
+    std::vector<uint32_t> fixedSlots_;  // scratch of buildPendingTrees: the trees and their roots
+    std::vector<Root> fixedRoots_;
     uint32_t liveTargets_ = 0;
     std::vector<std::unique_ptr<TreeSlot>> trees_;
     std::vector<uint32_t> freeTrees_;

@@ -19,6 +19,10 @@ Frustum Frustum::fromMatrix(const engine::core::Mat4& m) {
         float len = glm::length(Vec3(p));
         if (len > 0) p /= len;
     }
+    for (size_t i = 0; i < f.planes_.size(); ++i) {
+        const Vec4& p = f.planes_[i];
+        f.absNormals_[i] = Vec3(std::fabs(p.x), std::fabs(p.y), std::fabs(p.z));
+    }
     return f;
 }
 

@@ -3,6 +3,7 @@
 // for box culling.
 
 #include <array>
+#include <cstddef>
 #include <cmath>
 
 #include "engine/core/Math.h"
@@ -18,9 +19,11 @@ public:
 
     // False only when the box lies wholly outside one plane (conservative near the corners).
     bool intersects(const engine::core::Vec3& center, const engine::core::Vec3& extents) const {
-        for (const engine::core::Vec4& p : planes_) {
+        for (size_t i = 0; i < planes_.size(); ++i) {
+            const engine::core::Vec4& p = planes_[i];
+            const engine::core::Vec3& a = absNormals_[i];
             const float d = p.x * center.x + p.y * center.y + p.z * center.z + p.w;
-            const float r = std::fabs(p.x) * extents.x + std::fabs(p.y) * extents.y + std::fabs(p.z) * extents.z;
+            const float r = a.x * extents.x + a.y * extents.y + a.z * extents.z;
             if (d + r < 0) return false;
         }
         return true;
@@ -32,6 +35,7 @@ public:
 
 private:
     std::array<engine::core::Vec4, 6> planes_{};
+    std::array<engine::core::Vec3, 6> absNormals_{};  // |xyz| of each plane, for the box radius
 };
 
 }  // namespace engine::render

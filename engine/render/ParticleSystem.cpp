@@ -181,6 +181,10 @@ void ParticleSystem::simulate(float dt) {
     markBusy();
 }
 
+bool ParticleSystem::simulatesAlone() const {
+    return !(emitting_ && burstPending_) || transform().worldQueriesOnlyRead();
+}
+
 void ParticleSystem::onEnable() {
     table().row(index_).live = 1;
     if (main_.playOnAwake) playSelf();

@@ -82,6 +82,9 @@ public:
     // One simulation step of the system's own clock; called by ParticleSimulation.
     void simulate(float dt);
     bool needsSimulation() const { return playing_ || count_ > 0; }
+    // simulate() writes only this system's own state, except that a burst due now reads the
+    // world pose, which may fill an ancestor's cached matrix; such a step is left to one thread.
+    bool simulatesAlone() const;
 
     void onEnable() final;
     void onDisable() final;

@@ -1,5 +1,6 @@
 #include "engine/render/VisibilitySystem.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -73,25 +74,51 @@ void VisibilitySystem::onVisibility() {
         for (size_t k = 0; k < cameraCount && !seen; ++k) seen = frustums[k].intersects(c, we);
         return seen ? 1 : 0;
     };
-    // Roots across the workers; a child's world matrix fills its parents' cached matrices, so
-    // children wait for the serial pass, which also collects the changes in renderer order.
-    constexpr uint8_t kLater = 2;
+    // Roots across the workers, each writing its own row and flag; a child's world matrix
+    // fills its parents' cached matrices, so children wait for the serial pass, which also
+    // collects the changes in renderer order from the flags.
+    constexpr uint8_t kSeen = 1, kChanged = 2, kLater = 4;
     seen_.resize(n);
+    uint8_t* flags = seen_.data();
+    std::atomic<size_t> tested{0}, visible{0};
     engine::core::Parallel::forRange(uint32_t(n), 1024, [&](uint32_t b, uint32_t e) {
+        size_t t = 0, v = 0;
         for (uint32_t i = b; i < e; ++i) {
-            const bool child = rows[i].live && rows[i].transform->parent();
-            seen_[i] = child ? kLater : cull(i);
+            RendererRow& row = rows[i];
+            if (row.live && row.transform->parent()) {
+                flags[i] = kLater;
+                continue;
+            }
+            const uint8_t seen = cull(i);
+            t += row.live;
+            v += seen;
+            uint8_t f = seen;
+            if (row.visible != seen) {
+                row.visible = seen;
+                f |= kChanged;
+            }
+            flags[i] = f;
         }
+        tested.fetch_add(t, std::memory_order_relaxed);
+        visible.fetch_add(v, std::memory_order_relaxed);
     });
+    testedCount_ = tested.load();
+    visibleCount_ = visible.load();
     for (size_t i = 0; i < n; ++i) {
-        RendererRow& row = rows[i];
-        if (row.live) ++testedCount_;
-        const bool seen = (seen_[i] == kLater ? cull(i) : seen_[i]) != 0;
-        if (seen) ++visibleCount_;
-        if (static_cast<bool>(row.visible) != seen) {
-            row.visible = seen ? 1 : 0;
-            changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), seen});
+        uint8_t f = flags[i];
+        if (f == 0) continue;
+        if (f == kLater) {
+            RendererRow& row = rows[i];
+            const uint8_t seen = cull(i);
+            ++testedCount_;
+            visibleCount_ += seen;
+            f = seen;
+            if (row.visible != seen) {
+                row.visible = seen;
+                f |= kChanged;
+            }
         }
+        if (f & kChanged) changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), (f & kSeen) != 0});
     }
     for (const Change& ch : changes_) dispatch(ch);
 }

@@ -91,14 +91,13 @@ void collect(GameObject& g, std::vector<GameObject*>& out) {
 }  // namespace
 
 void EventSystem::layoutAll() {
-    auto canvases = engine::core::findObjectsOfType<Canvas>();
-    for (Canvas* c : canvases) c->layout(static_cast<float>(engine::render::Screen::width()),
+    for (Canvas* c : Canvas::live()) c->layout(static_cast<float>(engine::render::Screen::width()),
                                          static_cast<float>(engine::render::Screen::height()));
 }
 
 void EventSystem::collectTargets() {
     targets_.clear();
-    auto canvases = engine::core::findObjectsOfType<Canvas>();
+    auto canvases = Canvas::live();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases) {

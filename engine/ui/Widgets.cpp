@@ -1,3 +1,4 @@
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
@@ -29,6 +30,38 @@ void layoutChildren(engine::core::Transform& t, const Rect& parent, const Rect& 
     }
 }
 }  // namespace
+
+namespace {
+std::vector<Canvas*>& canvases() {
+    static auto* list = new std::vector<Canvas*>();  // outlives teardown at exit
+    return *list;
+}
+}  // namespace
+
+Canvas::Canvas() { canvases().push_back(this); }
+
+Canvas::Canvas(const Canvas& other) : BehaviourOf<Canvas>(other), sortingOrder(other.sortingOrder), scaleFactor_(other.scaleFactor_) {
+    canvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& list = canvases();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+std::vector<Canvas*> Canvas::live() {
+    engine::core::Scene* scene = &engine::core::activeScene();
+    std::vector<Canvas*> out;
+    for (Canvas* c : canvases()) {
+        if (!c->attached()) continue;  // a copy on its way into an object
+        const engine::core::GameObject& go = c->gameObject();
+        if (go.scene() == scene && !go.isTemplate() && go.activeInHierarchy()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        return a->gameObject().instanceId() < b->gameObject().instanceId();
+    });
+    return out;
+}
 
 float Canvas::scaleFactorFor(float w, float h) const {
     const auto* scaler = gameObject().getComponent<CanvasScaler>();

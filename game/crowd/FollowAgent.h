@@ -2,6 +2,7 @@
 // The record through which the follow system sees one follower object. Besides the follower
 // it keeps the follower's own transform, so the per-frame pass does not look it up again;
 // the cache is only trusted while the follower is alive and still names that same transform.
+// The goal's position is kept too, for as long as neither the goal nor its parent changed.
 
 #include <cstdint>
 
@@ -19,6 +20,13 @@ struct FollowAgent {
     engine::core::Transform* ownTransform = nullptr;  // the follower object's own transform
     uint32_t ownTransformSlot = 0;                   // identity of the Ref it was taken from
     uint32_t ownTransformGeneration = 0;
+    // The goal's world position as last read, with the change stamps of the goal and its
+    // parent then: a wander node under a still parent is not worked out again every frame.
+    uint32_t goalSlot = 0;        // identity of the goal's Ref when it was read (0: none)
+    uint32_t goalGeneration = 0;
+    uint32_t goalStamp = 0;
+    uint32_t goalParentStamp = 0;
+    engine::core::Vec3 goalPosition{0, 0, 0};
 };
 
 }  // namespace game

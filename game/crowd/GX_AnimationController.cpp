@@ -89,7 +89,7 @@ void GX_AnimationController::stepAll() {
     if (list.changed.size() < n) list.changed.resize(n);
     GX_AnimationController* const* items = list.items.data();
     uint8_t* changed = list.changed.data();
-    engine::core::Parallel::forRange(n, 2048, [items, changed](uint32_t b, uint32_t e) {
+    engine::core::Parallel::forRange(n, 512, [items, changed](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) {
             const GX_AnimationController* c = items[i];
             changed[i] = c && c->currentAnimState != c->lastAnimState && c->started() ? 1 : 0;

@@ -61,6 +61,31 @@ struct FrameInputs {
 // cached matrix of an ancestor.
 bool readableInParallel(const Transform* t) { return t && t->worldQueriesOnlyRead(); }
 
+// The goal's world position from the record while the follower names the same goal and
+// neither the goal nor its parent (a root) changed since it was read: the value position()
+// gives. A goal deeper in a hierarchy is read every time.
+bool cachedGoalPosition(const FollowAgent& a, const engine::core::Ref<Transform>& ref, const Transform& goal, Vec3& out) {
+    if (a.goalGeneration == 0 || ref.slot_ != a.goalSlot || ref.generation_ != a.goalGeneration ||
+        goal.changeStamp() != a.goalStamp)
+        return false;
+    const Transform* p = goal.parent();
+    if (p && (p->parent() || p->changeStamp() != a.goalParentStamp)) return false;
+    out = a.goalPosition;
+    return true;
+}
+
+Vec3 goalPosition(FollowAgent& a, const engine::core::Ref<Transform>& ref, const Transform& goal) {
+    Vec3 pos;
+    if (cachedGoalPosition(a, ref, goal, pos)) return pos;
+    pos = goal.position();
+    a.goalSlot = ref.slot_;
+    a.goalGeneration = ref.generation_;
+    a.goalStamp = goal.changeStamp();
+    a.goalParentStamp = goal.parent() ? goal.parent()->changeStamp() : 0;
+    a.goalPosition = pos;
+    return pos;
+}
+
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
 // game's random sequence and no path request (both keep the crowd's order), its own transform a
 // root and its goal readable in parallel. False, with nothing changed, otherwise.
@@ -75,8 +100,13 @@ bool stepAlone(FollowAgent& a, const FrameInputs& in) {
         if (goal && (in.now - f->lastSetTime2 > GX_MoveToTargetSystem::kFollowRequestInterval || !readableInParallel(goal)))
             return false;
     } else {
-        if (!goal || !readableInParallel(goal)) return false;
-        if (self && engine::core::math::distance(self->position(), goal->position()) < GX_MoveToTargetSystem::kNodeReached)
+        if (!goal) return false;
+        Vec3 goalAt;
+        if (!cachedGoalPosition(a, f->target, *goal, goalAt)) {
+            if (!readableInParallel(goal)) return false;
+            goalAt = goalPosition(a, f->target, *goal);
+        }
+        if (self && engine::core::math::distance(self->position(), goalAt) < GX_MoveToTargetSystem::kNodeReached)
             return false;
         if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return false;
     }
@@ -144,7 +174,7 @@ void step(FollowAgent& a, const FrameInputs& in) {
         goal = nodes ? nodes->getOneRandomNode() : nullptr;
         if (goal) f->target = goal;
     }
-    if (goal && self && engine::core::math::distance(self->position(), goal->position()) < GX_MoveToTargetSystem::kNodeReached) {
+    if (goal && self && engine::core::math::distance(self->position(), goalPosition(a, f->target, *goal)) < GX_MoveToTargetSystem::kNodeReached) {
         if (Transform* next = nodes ? nodes->getOneRandomNode() : nullptr) {
             goal = next;
             f->target = next;

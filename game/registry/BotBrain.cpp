@@ -134,11 +134,20 @@ Vec3 BotBrain::routeTo(const Vec3& p, const Vec3& goal) {
     if (clear_(p, goal)) return direct / straight;
     ensureGraph();
     const size_t n = nodes_.size();
-    // Nodes in sight of the goal, and of the leader.
+    // Nodes in sight of the goal, and of the leader; the way checks only read the scene, so
+    // they run across the workers, each node's its own.
+    sightOf_.resize(n);
+    engine::core::Parallel::forRange(static_cast<uint32_t>(n), 16, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) {
+            const bool end = distance(nodes_[i], goal) < kReach && clear_(nodes_[i], goal);
+            const bool start = distance(nodes_[i], p) < kReach && clear_(p, nodes_[i]);
+            sightOf_[i] = static_cast<uint8_t>((end ? 1 : 0) | (start ? 2 : 0));
+        }
+    });
     std::vector<size_t> ends, starts;
     for (size_t i = 0; i < n; ++i) {
-        if (distance(nodes_[i], goal) < kReach && clear_(nodes_[i], goal)) ends.push_back(i);
-        if (distance(nodes_[i], p) < kReach && clear_(p, nodes_[i])) starts.push_back(i);
+        if (sightOf_[i] & 1) ends.push_back(i);
+        if (sightOf_[i] & 2) starts.push_back(i);
     }
     float best = kInf;
     int hop = -1;
@@ -223,25 +232,6 @@ void BotBrain::indexNewPedestrians(const GX_GameManager& gm) {
     indexed_ = pedestrians_.size();
 }
 
-bool BotBrain::pedestriansInView(const GX_GameManager& gm, std::vector<uint32_t>& out) {
-    out.clear();
-    if (pedestriansOf_.get() != &gm || pedestrians_.size() > gm.objList.size()) return false;
-    indexNewPedestrians(gm);
-    for (const GX_Follower* f : FollowersInView::all()) {
-        const auto it = indexOf_.find(f);
-        if (it == indexOf_.end()) return false;  // not in the list, or an entry changed
-        const uint32_t i = it->second;
-        // The kept entry still holds this follower, on the object the list holds there.
-        const Pedestrian& e = pedestrians_[i];
-        if (e.follower.get() != f || e.object.get() != gm.objList[i].get() || &f->gameObject() != e.object.get()) {
-            return false;
-        }
-        out.push_back(i);
-    }
-    std::sort(out.begin(), out.end());
-    return true;
-}
-
 bool BotBrain::look(double t, BotSight& s) {
     GX_GameManager* gm = GX_GameManager::Instance.get();
     if (!gm || gm->data.empty() || !gm->data[0]) return false;
@@ -305,34 +295,76 @@ bool BotBrain::look(double t, BotSight& s) {
     // Pedestrians in view that contact would bring over: neutral ones, and members of groups
     // smaller than ours (their colour and their group's label say so). Only those the camera
     // draws can be on screen, so only the followers listed in view are tested, in the order of
-    // the manager's list. Where the kept index of that list no longer follows it, the whole
-    // list is looked up again first and a follower that is not in it is left out.
-    std::vector<uint32_t>& entries = inView_;
-    if (!pedestriansInView(*gm, entries)) {
-        refreshPedestrians(*gm);
-        entries.clear();
-        for (const GX_Follower* f : FollowersInView::all()) {
-            const auto it = indexOf_.find(f);
-            if (it != indexOf_.end() && pedestrians_[it->second].object.get() == &f->gameObject()) entries.push_back(it->second);
+    // the manager's list. Each is tested on its own across the workers (a pedestrian under a
+    // parent afterwards, on this thread: its pose fills its parents' cached matrices). Where
+    // the kept index of the manager's list no longer follows it, the whole list is looked up
+    // again first, and a follower that is not in it is left out.
+    const std::vector<GX_Follower*>& listed = FollowersInView::all();
+    const Vec3 up(0.0f, 1.0f, 0.0f);
+    // Where a follower stands in the manager's list, checked against that list: the kept
+    // entry still holds this follower, on the object the list holds there.
+    auto indexOf = [&](const GX_Follower* f, uint32_t& index) {
+        const auto it = indexOf_.find(f);
+        if (it == indexOf_.end()) return false;
+        const Pedestrian& e = pedestrians_[it->second];
+        if (e.follower.get() != f || e.object.get() != gm->objList[it->second].get() || &f->gameObject() != e.object.get()) {
+            return false;
         }
-        std::sort(entries.begin(), entries.end());
-    }
-    candidates_.clear();
-    for (uint32_t i : entries) {
-        const GX_Follower* f = pedestrians_[i].follower.get();
-        if (!f || !f->gameObject().activeInHierarchy()) continue;
+        index = it->second;
+        return true;
+    };
+    // The order only matters for those seen, so only they are placed in the list.
+    auto test = [&](const GX_Follower* f, Candidate& c, bool strict) {
+        c.state = Candidate::Out;
+        if (!f->gameObject().activeInHierarchy()) return;
         const bool takeable = !f->isFollowingLeader ||
                               (f->data && f->data->groupId != own.groupId && f->data->GroupCount < own.GroupCount);
-        if (!takeable) continue;
-        candidates_.push_back({f->transform().position(), false});
+        if (!takeable) return;
+        if (f->transform().parent()) {
+            c.state = Candidate::Later;
+            return;
+        }
+        c.position = f->transform().position();
+        if (!seen(c.position + up)) return;
+        if (indexOf(f, c.index)) {
+            c.state = Candidate::Seen;
+        } else if (strict) {
+            c.state = Candidate::Lost;
+        }
+    };
+    auto testAll = [&](bool strict) {
+        candidates_.resize(listed.size());
+        engine::core::Parallel::forRange(static_cast<uint32_t>(listed.size()), 64, [&](uint32_t b, uint32_t e) {
+            for (uint32_t i = b; i < e; ++i) test(listed[i], candidates_[i], strict);
+        });
+        bool followed = true;
+        for (size_t i = 0; i < candidates_.size(); ++i) {
+            Candidate& c = candidates_[i];
+            if (c.state == Candidate::Lost) followed = false;
+            if (c.state != Candidate::Later) continue;
+            c.position = listed[i]->transform().position();
+            c.state = Candidate::Out;
+            if (!seen(c.position + up)) continue;
+            if (indexOf(listed[i], c.index)) {
+                c.state = Candidate::Seen;
+            } else if (strict) {
+                followed = false;
+            }
+        }
+        return followed;
+    };
+    const bool kept = pedestriansOf_.get() == gm && pedestrians_.size() <= gm->objList.size();
+    if (kept) indexNewPedestrians(*gm);
+    if (!kept || !testAll(true)) {
+        refreshPedestrians(*gm);
+        testAll(false);
     }
-    // The screen and building tests only read the scene, each candidate its own.
-    engine::core::Parallel::forRange(static_cast<uint32_t>(candidates_.size()), 64, [&](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) candidates_[i].seen = seen(candidates_[i].position + Vec3(0.0f, 1.0f, 0.0f));
-    });
+    seen_.clear();
     for (const Candidate& c : candidates_) {
-        if (c.seen) s.prey.push_back(flat(c.position));
+        if (c.state == Candidate::Seen) seen_.push_back(c);
     }
+    std::sort(seen_.begin(), seen_.end(), [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+    for (const Candidate& c : seen_) s.prey.push_back(flat(c.position));
     return true;
 }
 
@@ -347,34 +379,42 @@ Vec3 BotBrain::decide(const BotSight& s) {
 
 void BotBrain::preyDensity(const std::vector<Vec3>& prey) {
     // Each prey scores 1 - d/12 for every prey (itself too) closer than 6 m, summed in the
-    // order of the list. Only those within the 6 m band across are measured: the list sorted
-    // across gives them, and they are summed back in list order, so the sums are the same as
-    // over every pair.
+    // order of the list. Only those in the neighbouring cells of a 6 m grid are measured, and
+    // they are summed back in list order, so the sums are the same as over every pair.
     constexpr float kNear = 6.0f;
-    constexpr float kBand = kNear + 0.01f;  // a margin over the rounding of the differences
+    constexpr float kCell = kNear + 0.01f;  // a margin over the rounding of the differences
+    constexpr int64_t kRow = int64_t(1) << 24;
     const size_t n = prey.size();
     density_.assign(n, 0.0f);
-    byX_.resize(n);
-    for (size_t i = 0; i < n; ++i) byX_[i] = static_cast<uint32_t>(i);
-    std::sort(byX_.begin(), byX_.end(), [&](uint32_t a, uint32_t b) {
-        return prey[a].x < prey[b].x || (prey[a].x == prey[b].x && a < b);
-    });
-    engine::core::Parallel::forRange(static_cast<uint32_t>(n), 32, [&](uint32_t b, uint32_t e) {
-        thread_local std::vector<uint32_t> near;
+    auto cellOf = [&](float v) { return static_cast<int64_t>(std::floor(v / kCell)); };
+    cells_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        cells_[i] = {cellOf(prey[i].z) * kRow + cellOf(prey[i].x), static_cast<uint32_t>(i)};
+    }
+    std::sort(cells_.begin(), cells_.end(),
+              [](const Cell& a, const Cell& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
+    engine::core::Parallel::forRange(static_cast<uint32_t>(n), 64, [&](uint32_t b, uint32_t e) {
+        thread_local std::vector<std::pair<uint32_t, float>> near;  // (prey, distance)
         for (uint32_t i = b; i < e; ++i) {
             const Vec3& q = prey[i];
-            auto k = std::lower_bound(byX_.begin(), byX_.end(), q.x - kBand,
-                                      [&](uint32_t j, float x) { return prey[j].x < x; });
+            const int64_t cx = cellOf(q.x), cz = cellOf(q.z);
             near.clear();
-            for (; k != byX_.end() && prey[*k].x <= q.x + kBand; ++k) {
-                if (std::fabs(prey[*k].z - q.z) <= kBand) near.push_back(*k);
+            for (int64_t row = cz - 1; row <= cz + 1; ++row) {
+                const int64_t from = row * kRow + cx - 1, to = row * kRow + cx + 1;
+                auto k = std::lower_bound(cells_.begin(), cells_.end(), from,
+                                          [](const Cell& c, int64_t key) { return c.key < key; });
+                for (; k != cells_.end() && k->key <= to; ++k) {
+                    const Vec3& o = prey[k->index];
+                    // The distance's own sum of squares, exact in double: 36 or more is 6 m or more.
+                    const double dx = q.x - o.x, dz = q.z - o.z;
+                    if (dx * dx + dz * dz >= static_cast<double>(kNear * kNear)) continue;
+                    const float d = distance(q, o);
+                    if (d < kNear) near.emplace_back(k->index, d);
+                }
             }
             std::sort(near.begin(), near.end());
             float value = 0;
-            for (uint32_t j : near) {
-                const float d = distance(q, prey[j]);
-                if (d < kNear) value += 1.0f - d / 12.0f;
-            }
+            for (const auto& [j, d] : near) value += 1.0f - d / 12.0f;
             density_[i] = value;
         }
     });

@@ -54,7 +54,8 @@ struct BotSight {
 
 class BotBrain {
 public:
-    // Whether the leader's body fits along the way from a to b (on the ground).
+    // Whether the leader's body fits along the way from a to b (on the ground). It may be
+    // called from several threads at once, so it only reads.
     using WayCheck = std::function<bool(const engine::core::Vec3& a, const engine::core::Vec3& b)>;
 
     explicit BotBrain(BotProfile profile);
@@ -100,9 +101,6 @@ private:
     bool pinned(double t, const engine::core::Vec3& p);
     engine::core::Vec3 openDirection(const engine::core::Vec3& p, const engine::core::Vec3& preferred);
     void refreshPedestrians(const GX_GameManager& gm);
-    // The entries of the manager's list whose followers are listed in view, in list order;
-    // false when the list changed in a way the kept index cannot follow (then refresh first).
-    bool pedestriansInView(const GX_GameManager& gm, std::vector<uint32_t>& out);
     void indexNewPedestrians(const GX_GameManager& gm);
     // How densely the other prey stand round each prey, as the sweep scores them.
     void preyDensity(const std::vector<engine::core::Vec3>& prey);
@@ -126,11 +124,17 @@ private:
     // Scratch of one look and one decision, kept to spare allocations.
     struct Candidate {
         engine::core::Vec3 position{0.0f};
-        bool seen = false;
+        uint32_t index = 0;  // in pedestrians_
+        enum State : uint8_t { Out, Seen, Later, Lost } state = Out;
     };
-    std::vector<uint32_t> inView_;
     std::vector<Candidate> candidates_;
-    std::vector<uint32_t> byX_;
+    std::vector<Candidate> seen_;
+    struct Cell {
+        int64_t key = 0;  // row * 2^24 + column of the 6 m grid
+        uint32_t index = 0;
+    };
+    std::vector<Cell> cells_;
+    std::vector<uint8_t> sightOf_;  // per node: in sight of the goal (1), of the leader (2)
     std::vector<float> density_;
     // Where each other group was last seen, by record index.
     std::vector<Memory> memory_;

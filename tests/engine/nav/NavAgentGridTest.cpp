@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/Parallel.h"
 #include "engine/nav/NavAgentGrid.h"
 
 using namespace engine::nav;
@@ -99,4 +100,34 @@ TEST(NavAgentGridTest, AgentsFarApartGrowTheCellsInsteadOfTheGrid) {
     EXPECT_FALSE(grid.built()) << "positions with no finite bounds place nobody";
     grid.build(nullptr, 0, 0.5f);
     EXPECT_FALSE(grid.built());
+}
+
+TEST(NavAgentGridTest, WorkersSortTheSameAsOneThread) {
+    // Enough agents for the dense sort to split across the workers, packed unevenly (a dense
+    // knot, many on one spot, the rest spread): the order and every neighbourhood's runs are
+    // those of one thread.
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> wide(0.0f, 120.0f), knot(50.0f, 53.0f);
+    std::vector<Vec3> p;
+    for (int i = 0; i < 14000; ++i) p.emplace_back(wide(rng), 0.0f, wide(rng));
+    for (int i = 0; i < 5000; ++i) p.emplace_back(knot(rng), 0.0f, knot(rng));
+    for (int i = 0; i < 1000; ++i) p.emplace_back(7.0f, 0.0f, 7.0f);
+    std::shuffle(p.begin(), p.end(), rng);
+    auto layout = [&](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        NavAgentGrid grid;
+        grid.build(p.data(), uint32_t(p.size()), 0.9f);
+        engine::core::Parallel::setThreads(0);
+        EXPECT_TRUE(grid.dense());
+        std::vector<uint32_t> out = grid.items();
+        for (uint32_t k = 0; k < p.size(); ++k) {
+            uint32_t begin[3], end[3];
+            grid.runsNearItem(k, begin, end);
+            out.insert(out.end(), {begin[0], end[0], begin[1], end[1], begin[2], end[2]});
+        }
+        return out;
+    };
+    const std::vector<uint32_t> one = layout(1);
+    EXPECT_EQ(layout(4), one);
+    EXPECT_EQ(layout(7), one);
 }

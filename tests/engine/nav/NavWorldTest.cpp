@@ -283,6 +283,25 @@ TEST_F(NavWorldTest, RotationFollowsTravelOnlyWhenEnabled) {
     EXPECT_GT(world.position(fixed).x, -24.0f);  // it moved all the same
 }
 
+// The facing is the turn about +y by the yaw, from short series of the half angle: what
+// is read back is the unit turn by the yaw that was set, over the whole circle, and stays the
+// agent's own when others are removed and the arrays are compacted.
+TEST_F(NavWorldTest, RotationReadsBackAsTheUnitTurnByItsYaw) {
+    const float yaws[] = {0.0f, 1e-4f, -0.5f, 1.0f, 2.0f, -2.5f, 3.1f, -3.14159f, 3.14159f};
+    std::vector<NavAgentHandle> agents;
+    for (const float yaw : yaws) {
+        const NavAgentHandle h = world.addAgent(Vec3(-25, 0, 25));
+        world.setRotation(h, glm::angleAxis(yaw, Vec3(0, 1, 0)));
+        agents.push_back(h);
+    }
+    ASSERT_TRUE(world.removeAgent(agents[0]));  // the last one moves into its place
+    for (size_t k = 1; k < agents.size(); ++k) {
+        const Quat q = world.rotation(agents[k]);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f) << yaws[k];
+        EXPECT_NEAR(std::fabs(glm::dot(q, glm::angleAxis(yaws[k], Vec3(0, 1, 0)))), 1.0f, 1e-6f) << yaws[k];
+    }
+}
+
 TEST_F(NavWorldTest, EveryRequestResolvesWhateverHappensMeanwhile) {
     // Agents come and go, re-target, warp and stop while searches run across frames; once the
     // requests stop, none may be left waiting.
@@ -418,16 +437,17 @@ TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
 
 TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
     // A packed crowd (separation everywhere) split across workers ends bit for bit where the
-    // single-threaded run ends.
+    // single-threaded run ends; the fixed targets' trees grow across the workers too.
     auto simulate = [&](int threads) {
         engine::core::Parallel::setThreads(threads);
         NavWorld w;
         w.setMesh(mesh_);
-        w.addTarget(Vec3(20, 0, 20), false);
+        const Vec3 targets[] = {Vec3(20, 0, 20), Vec3(25, 0, -25), Vec3(-15, 0, 25)};
+        for (const Vec3& t : targets) w.addTarget(t, false);
         std::vector<NavAgentHandle> agents;
         for (int i = 0; i < 1500; ++i) {
             const NavAgentHandle a = w.addAgent(Vec3(-28.0f + 0.6f * float(i % 40), 0, -28.0f + 0.6f * float(i / 40)));
-            w.setDestination(a, i % 3 ? Vec3(20, 0, 20) : Vec3(-25, 0, 25));
+            w.setDestination(a, i % 4 ? targets[i % 4 - 1] : Vec3(-25, 0, 25));
             agents.push_back(a);
         }
         std::vector<Vec3> out;

@@ -229,6 +229,25 @@ TEST_F(EventSystemTest, LayoutRunsAgainOnlyWhenTheInterfaceChanges) {
     EXPECT_FLOAT_EQ(label.transform().position().x, 50.0f);
 }
 
+// The canvases the event system works on: live ones of the active scene in creation order,
+// copies included, inactive and destroyed ones not.
+TEST_F(EventSystemTest, LiveCanvasesAreTheSceneScanInCreationOrder) {
+    GameObject& second = scene().createObject("Second");
+    second.addComponent<Canvas>();
+    GameObject& hidden = scene().createObject("Hidden");
+    hidden.addComponent<Canvas>();
+    hidden.setActive(false);
+    GameObject& copy = scene().instantiate(second);
+    frames(1);
+    std::vector<Canvas*> expected = scene().findObjectsOfType<Canvas>();
+    EXPECT_EQ(Canvas::live(), expected);
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(&expected[2]->gameObject(), &copy);
+    scene().destroyImmediate(second);
+    EXPECT_EQ(Canvas::live(), scene().findObjectsOfType<Canvas>());
+    EXPECT_EQ(Canvas::live().size(), 2u);
+}
+
 // The canvas scaler keeps proportions: with Expand and the reference turning with the screen,
 // a 1280x720 design is 1280x720 on a landscape 720p screen, 720x1280 on a portrait one, and
 // scales by the smaller ratio elsewhere. Sizes, positions and hit tests follow in pixels.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/registry/BotBrain.h"
@@ -112,6 +113,23 @@ TEST(BotBrainTest, SweepsForTheDensestPedestriansAndAvoidsThoseABiggerCrowdGuard
 
     s.crowds.push_back(crowd(40, Vec3(-18, 0, 3), s.position));  // a big crowd stands among them
     EXPECT_GT(glm::dot(brain.decide(s), kEast), 0.95f);
+}
+
+// The density counts every neighbour within 6 m, wherever the bunch stands: here four stand
+// round a corner where x = -12.02 meets z = 0 (and far out in the city), a few metres apart,
+// and beat two nearer ones.
+TEST(BotBrainTest, DensityCountsNeighboursAcrossAnyLineOfTheCity) {
+    for (const Vec3 at : {Vec3(0), Vec3(181.3f, 0, -93.7f)}) {
+        BotBrain brain = makeBrain(City{});
+        BotSight s = sightAt(at, 5);
+        const Vec3 bunch = at + Vec3(-12.02f, 0, 0) - Vec3(at.x - std::floor(at.x / 6.01f) * 6.01f, 0, at.z - std::floor(at.z / 6.01f) * 6.01f);
+        for (const Vec3 d : {Vec3(2, 0, 1), Vec3(-2, 0, -1), Vec3(1, 0, -2), Vec3(-1, 0, 2)}) {
+            s.prey.push_back(bunch + d);
+        }
+        for (const float z : {-0.5f, 0.5f}) s.prey.push_back(at + Vec3(9, 0, z));
+        const Vec3 toBunch = glm::normalize(Vec3(bunch.x - at.x, 0, bunch.z - at.z));
+        EXPECT_GT(glm::dot(brain.decide(s), toBunch), 0.95f) << "bunch at " << bunch.x << "," << bunch.z;
+    }
 }
 
 TEST(BotBrainTest, WithNothingInViewSweepsAheadLeaningTowardCrowdsItCanTake) {
