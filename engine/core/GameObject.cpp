@@ -4,7 +4,14 @@
 
 namespace engine::core {
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+namespace {
+const std::string* untagged() {
+    static const std::string* t = &sharedText("Untagged");
+    return t;
+}
+}  // namespace
+
+GameObject::GameObject(std::string name) : name_(std::move(name)), tag_(untagged()) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
     transform_ = t.get();

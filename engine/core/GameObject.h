@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/SharedText.h"
 #include "engine/core/Transform.h"
 
 namespace engine::core {
@@ -22,9 +23,9 @@ public:
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
-    bool tagContains(std::string_view fragment) const { return tag_.find(fragment) != std::string::npos; }
+    const std::string& tag() const { return *tag_; }
+    void setTag(std::string_view t) { tag_ = &sharedText(t); }
+    bool tagContains(std::string_view fragment) const { return tag_->find(fragment) != std::string::npos; }
     int layer() const { return layer_; }
     void setLayer(int layer);  // 0..31; other values are ignored
 
@@ -86,7 +87,7 @@ private:
     friend class Scene;
     friend class SceneLoader;
     std::string name_;
-    std::string tag_ = "Untagged";
+    const std::string* tag_;  // shared by every object with the same tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool template_ = false;

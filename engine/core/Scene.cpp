@@ -78,6 +78,7 @@ GameObject& Scene::cloneHierarchy(const GameObject& original, Transform* parent)
             Item it = stack.back();
             stack.pop_back();
             auto copy = std::make_unique<GameObject>(it.src->name());
+            copy->components_.reserve(it.src->components_.size());
             copy->tag_ = it.src->tag_;
             copy->layer_ = it.src->layer_;
             copy->activeSelf_ = it.src->activeSelf_;

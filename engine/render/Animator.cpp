@@ -71,7 +71,7 @@ bool Animator::setClips(std::vector<AnimatorClip> clips, std::string& error) {
         }
     }
     clips_ = std::make_shared<const std::vector<AnimatorClip>>(std::move(clips));
-    triggerCounts_.clear();
+    triggerCounts_.reset();
     restart(0);
     return true;
 }
@@ -111,7 +111,7 @@ int Animator::triggerIndex(const std::string& name, const char* action) const {
 void Animator::setTrigger(const std::string& name) {
     int i = triggerIndex(name, "setTrigger");
     if (i < 0) return;
-    if (triggerCounts_.empty()) triggerCounts_.assign(clips_->size(), 0);
+    if (!triggerCounts_) triggerCounts_ = std::make_unique<int[]>(clips_->size());  // zeroed
     ++triggerCounts_[static_cast<size_t>(i)];
     row().pending = i;
     row().pendingFade = crossFade_;
@@ -129,7 +129,7 @@ bool Animator::isTriggerSet(const std::string& name) const {
 
 int Animator::triggerCount(const std::string& name) const {
     int i = clipIndex(name);
-    return i < 0 || triggerCounts_.empty() ? 0 : triggerCounts_[static_cast<size_t>(i)];
+    return i < 0 || !triggerCounts_ ? 0 : triggerCounts_[static_cast<size_t>(i)];
 }
 
 void Animator::play(const std::string& name) {

@@ -102,7 +102,7 @@ private:
 
     // Copies of an animator share its clip list (never changed in place: setClips replaces it).
     std::shared_ptr<const std::vector<AnimatorClip>> clips_;
-    std::vector<int> triggerCounts_;  // made at the first trigger
+    std::unique_ptr<int[]> triggerCounts_;  // one per clip, made at the first trigger
     float crossFade_ = kDefaultCrossFade;
     bool applyRootMotion_ = false;
     uint32_t index_ = 0;

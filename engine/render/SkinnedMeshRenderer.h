@@ -4,6 +4,9 @@
 // the same object.
 
 #include <string>
+#include <string_view>
+
+#include "engine/core/SharedText.h"
 
 #include "engine/render/Renderer.h"
 
@@ -13,8 +16,8 @@ class SkinnedMeshRenderer final : public engine::core::BehaviourOf<SkinnedMeshRe
 public:
     SkinnedMeshRenderer();
 
-    const std::string& character() const { return character_; }
-    void setCharacter(std::string name) { character_ = std::move(name); }
+    const std::string& character() const { return *character_; }
+    void setCharacter(std::string_view name) { character_ = &engine::core::sharedText(name); }
     const engine::core::Color& tint() const { return tint_; }
     void setTint(const engine::core::Color& c) { tint_ = c; }
 
@@ -24,7 +27,7 @@ public:
     void deserialize(const engine::core::Json& data, engine::core::SceneLoader& loader) override;
 
 private:
-    std::string character_ = "humanoid";
+    const std::string* character_;  // shared by every renderer of the same model
     engine::core::Color tint_{};
 };
 

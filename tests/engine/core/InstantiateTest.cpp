@@ -57,6 +57,22 @@ TEST_F(InstantiateTest, DeepCloneWakesBeforeReturningAndRedirectsInnerReferences
     EXPECT_EQ(scene().findObjectsOfType<Part>().size(), 2u);
 }
 
+// Tags are shared texts: one copy per value, kept valid however the text was given, and a
+// retag of one object leaves the others alone.
+TEST_F(InstantiateTest, ClonesShareTheirTemplatesTagText) {
+    GameObject& tpl = scene().createTemplate("Follower");
+    tpl.setTag(std::string("Foll") + "owers");  // from a temporary
+    GameObject& a = scene().instantiate(tpl);
+    GameObject& b = scene().instantiate(tpl);
+    EXPECT_EQ(&a.tag(), &b.tag());
+    EXPECT_EQ(&a.tag(), &sharedText("Followers"));
+    EXPECT_EQ(scene().createObject("plain").tag(), "Untagged");
+    b.setTag("Leader");
+    EXPECT_EQ(a.tag(), "Followers");
+    EXPECT_EQ(b.tag(), "Leader");
+    EXPECT_TRUE(a.tagContains("llow"));
+}
+
 TEST_F(InstantiateTest, InactiveTemplateChildStaysInactiveInTheClone) {
     GameObject& tpl = scene().createTemplate("t");
     GameObject& c = scene().createObject("c", &tpl.transform());
