@@ -316,10 +316,11 @@ bool BotBrain::look(double t, BotSight& s) {
     // The order only matters for those seen, so only they are placed in the list.
     auto test = [&](const GX_Follower* f, Candidate& c, bool strict) {
         c.state = Candidate::Out;
-        if (!f->gameObject().activeInHierarchy()) return;
+        // The follower's own fields first: they spare the object and transform of those no
+        // contact would bring over.
         const bool takeable = !f->isFollowingLeader ||
                               (f->data && f->data->groupId != own.groupId && f->data->GroupCount < own.GroupCount);
-        if (!takeable) return;
+        if (!takeable || !f->gameObject().activeInHierarchy()) return;
         if (f->transform().parent()) {
             c.state = Candidate::Later;
             return;
