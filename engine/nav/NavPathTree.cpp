@@ -264,10 +264,11 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
     auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
     const dtPolyRef base = mesh_->getPolyRefBase(tile);
     for (int i = 0, j = int(poly->vertCount) - 1; i < int(poly->vertCount); j = i++) {
+        if (!poly->neis[j]) continue;  // a wall: no neighbour
         const float* vj = vert(tile, poly->verts[j]);
         const float* vi = vert(tile, poly->verts[i]);
         float t = 0.0f;
-        const bool inCircle = dtDistancePtSegSqr2D(searchPos, vj, vi, t) <= searchRadSqr;
+        if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
         if (poly->neis[j] & DT_EXT_LINK) {
             // A tile border: the links on this edge, in link order.
             for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
@@ -276,12 +277,12 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
                 const dtMeshTile* nt = nullptr;
                 const dtPoly* np = nullptr;
                 mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
-                if (passes(np) && inCircle && holds(link.ref)) return dense(uint32_t(link.ref));
+                if (passes(np) && holds(link.ref)) return dense(uint32_t(link.ref));
             }
-        } else if (poly->neis[j]) {
+        } else {
             const unsigned int idx = unsigned(poly->neis[j] - 1);
             const dtPolyRef ref = base | dtPolyRef(idx);
-            if (passes(&tile->polys[idx]) && inCircle && holds(ref)) return dense(uint32_t(ref));
+            if (passes(&tile->polys[idx]) && holds(ref)) return dense(uint32_t(ref));
         }
     }
     return kNone;
