@@ -84,10 +84,12 @@ public:
     Pool& operator=(const Pool&) = delete;
 
     void run(uint32_t count, uint32_t grain, void (*chunk)(void*, uint32_t, uint32_t), void* ctx) {
-        // More chunks than threads so a slow one is not waited for; at most what the claim word holds.
+        // A few chunks per thread, so a slow one is not waited for, and not so many that taking
+        // them from the shared counter costs more than the work in them.
+        const uint64_t most = 4 * (uint64_t(threads_.size()) + 1);
         uint64_t chunks = (uint64_t(count) + grain - 1) / grain;
-        while (chunks > kMaxChunks) {
-            grain *= 2;
+        if (chunks > most) {
+            grain = uint32_t((uint64_t(count) + most - 1) / most);
             chunks = (uint64_t(count) + grain - 1) / grain;
         }
         count_ = count;
@@ -107,7 +109,6 @@ private:
     static constexpr int kGenShift = 40, kChunksShift = 20;
     static constexpr uint64_t kGenOne = uint64_t(1) << kGenShift;
     static constexpr uint64_t kField = (uint64_t(1) << 20) - 1;
-    static constexpr uint64_t kMaxChunks = kField;
     // How long a worker keeps looking for the next region before it sleeps.
     static constexpr auto kSpin = std::chrono::microseconds(300);
 

@@ -1,5 +1,6 @@
 #include "engine/nav/NavPathTree.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -241,6 +242,50 @@ bool NavPolyIndex::contains(uint32_t d, float x, float z) const {
         if (((vi[2] > z) != (vj[2] > z)) && (x < (vj[0] - vi[0]) * (z - vi[2]) / (vj[2] - vi[2]) + vi[0])) inside = !inside;
     }
     return inside;
+}
+
+uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(refs_[start], &tile, &poly);
+    // The search circle as the search works it out.
+    float searchPos[3];
+    dtVlerp(searchPos, &from.x, &to.x, 0.5f);
+    const float searchRadSqr = dtSqr(dtVdist(&from.x, &to.x) / 2.0f + 0.001f);
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    auto holds = [&](dtPolyRef ref) {
+        const dtMeshTile* t = nullptr;
+        const dtPoly* q = nullptr;
+        mesh_->getTileAndPolyByRefUnsafe(ref, &t, &q);
+        if (q->getType() != DT_POLYTYPE_GROUND) return false;
+        for (int k = 0; k < q->vertCount; ++k) dtVcopy(&verts[k * 3], vert(t, q->verts[k]));
+        return dtPointInPolygon(&to.x, verts, q->vertCount);
+    };
+    auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
+    const dtPolyRef base = mesh_->getPolyRefBase(tile);
+    for (int i = 0, j = int(poly->vertCount) - 1; i < int(poly->vertCount); j = i++) {
+        if (!poly->neis[j]) continue;  // a wall: no neighbour
+        const float* vj = vert(tile, poly->verts[j]);
+        const float* vi = vert(tile, poly->verts[i]);
+        float t = 0.0f;
+        if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
+        if (poly->neis[j] & DT_EXT_LINK) {
+            // A tile border: the links on this edge, in link order.
+            for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const dtLink& link = tile->links[l];
+                if (link.edge != j || link.ref == 0) continue;
+                const dtMeshTile* nt = nullptr;
+                const dtPoly* np = nullptr;
+                mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
+                if (passes(np) && holds(link.ref)) return dense(uint32_t(link.ref));
+            }
+        } else {
+            const unsigned int idx = unsigned(poly->neis[j] - 1);
+            const dtPolyRef ref = base | dtPolyRef(idx);
+            if (passes(&tile->polys[idx]) && holds(ref)) return dense(uint32_t(ref));
+        }
+    }
+    return kNone;
 }
 
 bool NavPolyIndex::portalMid(uint32_t from, uint32_t to, Vec3& mid) const {

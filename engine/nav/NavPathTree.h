@@ -54,6 +54,12 @@ public:
         y = p.a * x + p.b * z + p.c;
         return true;
     }
+    // The answer Detour's moveAlongSurface gives when it ends in a direct neighbour of the
+    // start polygon: `start` (dense) does not hold `to` (x, z); its neighbours are tried as that
+    // search queues them (edge by edge, within its search circle, passing the filter's flags)
+    // and the first that holds `to` is returned, which is where the search stops with `to`
+    // itself as the result. kNone: none of them holds it, the full search must answer.
+    uint32_t neighbourHolding(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter) const;
     // Midpoint of the shared edge through which `from` reaches its neighbour `to`.
     bool portalMid(uint32_t from, uint32_t to, Vec3& mid) const;
 

@@ -227,6 +227,18 @@ bool NavSystem::mayHaveMoved(uint32_t k) const {
     return glm::dot(d, d) > kMovedByHand * kMovedByHand;
 }
 
+bool NavSystem::inStep(const NavMeshAgent& agent) const {
+    const uint32_t k = indexOf(agent);
+    if (k == kNoIndex) return true;  // not this system's: follow() leaves it alone
+    const core::Transform& t = *transforms_[k];
+    if (t.parent()) return false;
+    const Written& w = written_[k];
+    if (w.atRoot && w.stamp == t.changeStamp()) return true;
+    // The test follow() makes, for a root.
+    const Vec3 d = t.localPosition() - w.position;
+    return glm::dot(d, d) <= kMovedByHand * kMovedByHand;
+}
+
 void NavSystem::follow(uint32_t k) {
     const core::Transform& t = *transforms_[k];
     const Written& w = written_[k];

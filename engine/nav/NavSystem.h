@@ -50,6 +50,12 @@ public:
     void removePathTarget(const core::Transform& target);
     uint32_t pathTargetCount() const { return uint32_t(targets_.size()); }
 
+    // True when reaching the agent changes nothing shared: its root transform was not moved by
+    // hand since the crowd last wrote it, so the follow-up of such a move (a warp and a new
+    // request) that every agent call makes first has nothing to do. Passes that reach agents
+    // from several threads leave the others to one thread. Reads only.
+    bool inStep(const NavMeshAgent& agent) const;
+
     NavWorld& world() { return world_; }
     const NavMesh* mesh() const { return mesh_.get(); }
     uint32_t agentCount() const { return uint32_t(agents_.size()); }

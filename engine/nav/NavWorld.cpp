@@ -1063,6 +1063,12 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         float y = p.y;
         if (!polys_.planeHeight(poly_[i], target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &target.x, &y);
         np.y = y;
+    } else if (const uint32_t next = polys_.neighbourHolding(poly_[i], p, target, *filter_); next != kNone) {
+        // Over the edge into a neighbour that holds the target: where the surface walk would end.
+        float y = target.y;
+        if (!polys_.planeHeight(next, target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(next), &target.x, &y);
+        np.y = y;
+        poly_[i] = next;
     } else {
         constexpr int kMaxVisited = 16;
         dtPolyRef visited[kMaxVisited];

@@ -13,28 +13,6 @@ constexpr uint32_t kNoCell = ~0u;  // a member outside the grid (wide, or meetin
 // The automatic cell edge is picked again after this many updates with the same member count.
 constexpr uint32_t kCellRepick = 32;
 
-// Merges the sorted runs v[runs[i] .. runs[i + 1]) into one sorted run, pairwise.
-void mergeRuns(std::vector<uint64_t>& v, std::vector<uint64_t>& tmp, std::vector<size_t>& runs) {
-    while (runs.size() > 2) {
-        tmp.resize(v.size());
-        size_t out = 1;
-        size_t i = 0;
-        for (; i + 2 < runs.size(); i += 2) {
-            std::merge(v.begin() + std::ptrdiff_t(runs[i]), v.begin() + std::ptrdiff_t(runs[i + 1]),
-                       v.begin() + std::ptrdiff_t(runs[i + 1]), v.begin() + std::ptrdiff_t(runs[i + 2]),
-                       tmp.begin() + std::ptrdiff_t(runs[i]));
-            runs[out++] = runs[i + 2];
-        }
-        if (i + 1 < runs.size()) {  // an odd run left over
-            std::copy(v.begin() + std::ptrdiff_t(runs[i]), v.begin() + std::ptrdiff_t(runs[i + 1]),
-                      tmp.begin() + std::ptrdiff_t(runs[i]));
-            runs[out++] = runs[i + 1];
-        }
-        runs.resize(out);
-        v.swap(tmp);
-    }
-}
-
 }  // namespace
 
 void TriggerGrid::forget(uint32_t slot) {
@@ -168,12 +146,10 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
                 }
         }
     }
-    std::sort(st.pairs.begin(), st.pairs.end());
 }
 
 void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix) {
     cur_.clear();
-    runs_.assign(1, 0);
     const size_t n = members.size();
     if (n < 2) return;
 
@@ -298,16 +274,10 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
         for (uint32_t s = sb; s < se; ++s) searchStrip(s, members, matrix);
     });
 
-    // The strips' sorted lists, then the wide circles among themselves, merged in one sorted list.
-    for (uint32_t s = 0; s < strips_; ++s) {
-        const std::vector<Key>& p = stripData_[s].pairs;
-        if (p.empty()) continue;
-        cur_.insert(cur_.end(), p.begin(), p.end());
-        runs_.push_back(cur_.size());
-    }
+    // The strips' pairs, then the wide circles' among themselves.
+    for (uint32_t s = 0; s < strips_; ++s) cur_.insert(cur_.end(), stripData_[s].pairs.begin(), stripData_[s].pairs.end());
     large_.clear();
     for (uint32_t c = 0; c < chunks_; ++c) large_.insert(large_.end(), chunkData_[c].large.begin(), chunkData_[c].large.end());
-    const size_t largeBegin = cur_.size();
     for (size_t i = 0; i < large_.size(); ++i)
         for (size_t j = i + 1; j < large_.size(); ++j) {
             const Member& a = members[large_[i]];
@@ -318,23 +288,36 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
             if (((matrix.row(static_cast<int>(a.layer)) >> b.layer) & 1u) == 0) continue;
             cur_.push_back(key(a.slot, b.slot));
         }
-    if (cur_.size() > largeBegin) {
-        std::sort(cur_.begin() + std::ptrdiff_t(largeBegin), cur_.end());
-        runs_.push_back(cur_.size());
+}
+
+void TriggerGrid::sortPairs(uint32_t slotCount) {
+    const size_t n = cur_.size();
+    if (n < 256 || n * 8 < slotCount) {
+        std::sort(cur_.begin(), cur_.end());
+        return;
     }
+    // Many pairs for the slots (a packed crowd): grouped by low slot with a counting sort, each
+    // group then sorted by high slot. The same order as sorting the whole list.
+    slotStart_.assign(size_t(slotCount) + 1, 0);
+    for (const Key k : cur_) ++slotStart_[(k >> 32) + 1];
+    for (uint32_t s = 0; s < slotCount; ++s) slotStart_[s + 1] += slotStart_[s];
+    merge_.resize(n);
+    for (const Key k : cur_) merge_[slotStart_[k >> 32]++] = k;
+    // Each start has moved to the next group's start.
+    for (uint32_t s = 0, begin = 0; s < slotCount; ++s) {
+        const uint32_t end = slotStart_[s];
+        if (end - begin > 1) std::sort(merge_.begin() + begin, merge_.begin() + end);
+        begin = end;
+    }
+    cur_.swap(merge_);
 }
 
 void TriggerGrid::update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
                          const LayerMatrix& matrix, std::vector<Pair>& entered) {
     if (forgotten_.size() < slotCount) forgotten_.resize(slotCount, 0);
     findPairs(members, matrix);
-    if (!others.empty()) {
-        const size_t begin = cur_.size();
-        for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
-        std::sort(cur_.begin() + std::ptrdiff_t(begin), cur_.end());
-        runs_.push_back(cur_.size());
-    }
-    mergeRuns(cur_, merge_, runs_);
+    for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
+    sortPairs(slotCount);
     cur_.erase(std::unique(cur_.begin(), cur_.end()), cur_.end());
 
     // This step's pairs against the last step's, both sorted: the new ones have entered.

@@ -7,7 +7,8 @@
 // The search runs across the workers: the members are binned by chunks of the member list,
 // then each horizontal strip of cells sorts its own members (and the first row of the strip
 // after it) and searches its rows. Chunks and strips follow from the member count alone, and
-// the pairs are kept sorted, so the result and its order are the same on any number of threads.
+// the pairs are sorted before use, so the result and its order are the same on any number of
+// threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,7 @@ private:
         std::vector<uint32_t> cellStart, cellLayers;  // by cell of the strip's rows and the row below
         std::vector<float> x, z, r;
         std::vector<uint32_t> row, member, cell;
-        std::vector<Key> pairs;  // found by this strip, sorted
+        std::vector<Key> pairs;  // found by this strip
     };
     // Per chunk of the member list.
     struct Chunk {
@@ -68,6 +69,8 @@ private:
 
     void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix);
     void searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
+    // cur_ in ascending order (keys below slotCount << 32).
+    void sortPairs(uint32_t slotCount);
 
     float cellSize_ = 0;
     // Cell edge picked from the radii: re-picked when the member count changes or now and then.
@@ -83,7 +86,7 @@ private:
 
     std::vector<Key> prev_;  // last update's overlapping pairs, sorted
     std::vector<Key> cur_, merge_;
-    std::vector<size_t> runs_;  // sorted runs of cur_ before they are merged
+    std::vector<uint32_t> slotStart_;  // scratch of sortPairs
     std::vector<uint8_t> forgotten_;
     std::vector<uint32_t> forgottenList_;
     std::vector<Chunk> chunkData_;

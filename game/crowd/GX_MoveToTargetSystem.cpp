@@ -4,6 +4,7 @@
 #include "engine/core/Parallel.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSystem.h"
 #include "game/crowd/FollowAgent.h"
 #include "game/crowd/GX_AllNodes.h"
 #include "game/crowd/GX_AnimationController.h"
@@ -55,6 +56,7 @@ struct FrameInputs {
     float now;
     float dt;
     GX_AllNodes* nodes;
+    const engine::nav::NavSystem* nav;
 };
 
 // A goal whose world pose can be read from several threads at once: reading it builds no
@@ -111,8 +113,12 @@ bool stepAlone(FollowAgent& a, const FrameInputs& in) {
         if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return false;
     }
 
-    if (in.ended) f->isFollowingLeader = false;
     NavMeshAgent* agent = f->thisAgent.get();
+    // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
+    // first time it is reached: that waits for the in-order pass too.
+    if (agent && in.nav && !in.nav->inStep(*agent)) return false;
+
+    if (in.ended) f->isFollowingLeader = false;
     GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
         if (anim) anim->currentAnimState = kRunState;
@@ -197,7 +203,8 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     if (count == 0) return;
 
     const FrameInputs in{MatchState::isGameEnded, engine::core::Time::timeSinceLevelLoad(),
-                         engine::core::Time::deltaTime(), GX_AllNodes::Instance.get()};
+                         engine::core::Time::deltaTime(), GX_AllNodes::Instance.get(),
+                         engine::nav::NavSystem::current()};
     // Most followers only steer toward a goal they already have: that part runs split across
     // the workers. The few that draw a wander node or ask for a path this frame run after it,
     // one by one in crowd order, so the game's random sequence and the order of path requests

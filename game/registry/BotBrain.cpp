@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/core/Parallel.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/Camera.h"
 #include "game/crowd/FollowersInView.h"
 #include "game/crowd/GX_AllNodes.h"
@@ -18,6 +20,10 @@ namespace game {
 using engine::core::Vec3;
 
 namespace {
+
+// Chunk size for a loop of ray tests across the workers. Without a physics system a ray test
+// reports that once, from one thread, so the loop stays on this thread.
+uint32_t rayGrain(uint32_t grain) { return engine::physics::PhysicsSystem::current() ? grain : UINT32_MAX; }
 
 constexpr uint32_t kBlockers = 1u << 0;  // buildings and the city's walls
 constexpr float kReach = 45.0f;          // how far the route planner looks for nodes
@@ -137,7 +143,7 @@ Vec3 BotBrain::routeTo(const Vec3& p, const Vec3& goal) {
     // Nodes in sight of the goal, and of the leader; the way checks only read the scene, so
     // they run across the workers, each node's its own.
     sightOf_.resize(n);
-    engine::core::Parallel::forRange(static_cast<uint32_t>(n), 16, [&](uint32_t b, uint32_t e) {
+    engine::core::Parallel::forRange(static_cast<uint32_t>(n), rayGrain(16), [&](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) {
             const bool end = distance(nodes_[i], goal) < kReach && clear_(nodes_[i], goal);
             const bool start = distance(nodes_[i], p) < kReach && clear_(p, nodes_[i]);
@@ -335,7 +341,7 @@ bool BotBrain::look(double t, BotSight& s) {
     };
     auto testAll = [&](bool strict) {
         candidates_.resize(listed.size());
-        engine::core::Parallel::forRange(static_cast<uint32_t>(listed.size()), 64, [&](uint32_t b, uint32_t e) {
+        engine::core::Parallel::forRange(static_cast<uint32_t>(listed.size()), rayGrain(64), [&](uint32_t b, uint32_t e) {
             for (uint32_t i = b; i < e; ++i) test(listed[i], candidates_[i], strict);
         });
         bool followed = true;

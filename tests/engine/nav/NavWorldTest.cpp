@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/nav/NavMeshBuilder.h"
@@ -596,4 +599,45 @@ TEST_F(NavWorldTest, PolygonClearanceAgreesWithThePointTest) {
     }
     EXPECT_GT(inside, 100);
     EXPECT_GT(outside, 100);
+}
+
+TEST_F(NavWorldTest, StepIntoANeighbourEndsWhereTheSurfaceWalkEnds) {
+    // Moves from inside a polygon to a point outside it, over the fixture's polygons: whenever
+    // the shortcut names a neighbour, Detour's own walk along the surface ends at the target
+    // itself in that neighbour; and the shortcut answers most short steps over an edge.
+    NavPolyIndex index;
+    index.build(mesh_->detour());
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    ASSERT_TRUE(dtStatusSucceed(query->init(&mesh_->detour(), 256)));
+    dtQueryFilter filter;
+    filter.setIncludeFlags(kNavPolyWalkable);
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> coord(-30.0f, 30.0f), step(-1.5f, 1.5f);
+    int stepped = 0, crossings = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const Vec3 probe(coord(rng), 0.0f, coord(rng));
+        const float ext[3] = {0.5f, 2.0f, 0.5f};
+        dtPolyRef ref = 0;
+        float on[3];
+        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) continue;
+        const uint32_t start = index.dense(uint32_t(ref));
+        const Vec3 from(on[0], on[1], on[2]);
+        if (!index.contains(start, from.x, from.z)) continue;
+        const Vec3 to(from.x + step(rng), from.y, from.z + step(rng));
+        if (index.contains(start, to.x, to.z)) continue;
+        ++crossings;
+        const uint32_t next = index.neighbourHolding(start, from, to, filter);
+        if (next == NavPolyIndex::kNone) continue;
+        ++stepped;
+        float reached[3];
+        dtPolyRef visited[16];
+        int nvisited = 0;
+        ASSERT_TRUE(dtStatusSucceed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, reached, visited, &nvisited, 16)));
+        ASSERT_GT(nvisited, 0);
+        EXPECT_EQ(index.dense(uint32_t(visited[nvisited - 1])), next);
+        EXPECT_EQ(std::memcmp(reached, &to.x, sizeof reached), 0);
+    }
+    dtFreeNavMeshQuery(query);
+    EXPECT_GT(crossings, 1000);
+    EXPECT_GT(stepped, crossings / 2);
 }

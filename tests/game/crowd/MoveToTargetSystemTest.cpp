@@ -2,6 +2,10 @@
 // match end, the ECS registration of followers, and destroyed targets, leaders and nodes.
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/Parallel.h"
 
 #include "engine/ecs/EcsWorld.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -294,6 +298,60 @@ TEST_F(MoveToTargetSystemTest, TheFrameMovesTheCrowd) {
     const Vec3 now = w.follower->transform().position();
     EXPECT_LT(engine::core::math::distance(now, far->transform().position()), before - 5.0f);
     EXPECT_EQ(w.anim->currentAnimState, 1);
+}
+
+// Followers moved by hand are warped onto the crowd's books by the first call that reaches
+// their agent, and keep their destination. That follow-up writes shared state, so the pass
+// leaves those followers to its in-order part: a crowd big enough to split gives the same
+// result on one worker as on four.
+TEST_F(MoveToTargetSystemTest, FollowersMovedByHandComeOutTheSameOnAnyThreadCount) {
+    struct Outcome {
+        Vec3 position, destination;
+        float speed;
+        int anim;
+        bool pending, path;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto run = [&](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        std::vector<Walker> crowd;
+        for (int i = 0; i < 700; ++i) {
+            GX_Follower& f = makeFollower("f" + std::to_string(i), Vec3(-50 + (i % 40) * 2.5f, 0, -30 + (i / 40) * 2.5f));
+            NavMeshAgent& agent = f.gameObject().addComponent<NavMeshAgent>();
+            GX_AnimationController& anim = f.gameObject().addComponent<GX_AnimationController>();
+            f.thisAnimator = &anim;
+            f.gameObject().addComponent<GX_FollowAgentAuthoring>();
+            crowd.push_back({&f, &agent, &anim});
+        }
+        frames(1, 0.0);
+        for (size_t i = 0; i < crowd.size(); i += 7) {
+            if (i % 14 == 0) join(*crowd[i].follower, group);
+            crowd[i].follower->transform().setPosition(crowd[i].follower->transform().position() + Vec3(1.5f, 0, 0));
+        }
+        setClock(0.5);
+        pass();
+        std::vector<Outcome> out;
+        for (const Walker& w : crowd) {
+            out.push_back({w.follower->transform().position(), w.agent->destination(), w.agent->speed(),
+                           w.anim->currentAnimState, w.agent->pathPending(), w.agent->hasPath()});
+        }
+        return out;
+    };
+    const std::vector<Outcome> one = run(1);
+    TearDown();
+    SetUp();
+    const std::vector<Outcome> four = run(4);
+    engine::core::Parallel::setThreads(0);
+    ASSERT_EQ(one.size(), four.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(one[i] == four[i]);
+    }
+    // A wanderer moved by hand stands where it was put and still heads for its node.
+    EXPECT_NEAR(one[7].position.x, -50 + 7 * 2.5f + 1.5f, 1e-3f);
+    const Vec3 node = far->transform().position();
+    EXPECT_NEAR(one[7].destination.x, node.x, 1e-3f);
+    EXPECT_NEAR(one[7].destination.z, node.z, 1e-3f);
 }
 
 }  // namespace
