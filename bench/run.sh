@@ -4,16 +4,16 @@
 # instructions per frame under callgrind (the machine's load does not move those), and the
 # wall time of headless Metropolis matches. docs/performance.md is written from these.
 #   bash bench/run.sh [OUT]            # about 15 minutes
-# Wall-clock figures run on the cores kept quiet for timing (BENCH_CORES, default 8-14); the
-# callgrind counts, which load does not move, on the build cores (COUNT_CORES, default 0-7).
+# Wall-clock figures run on the cores kept quiet for timing (BENCH_CORES, default 7-14); the
+# callgrind counts, which load does not move, on the build cores (COUNT_CORES, default 0-6).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${THRONG_BUILD_DIR:-$root/build}"
 out="${1:-$build/bench-results}"
 mkdir -p "$out"
 cd "$root"
-timed="taskset -c ${BENCH_CORES:-8-14}"
-counted="taskset -c ${COUNT_CORES:-0-7}"
+timed="taskset -c ${BENCH_CORES:-7-14}"
+counted="taskset -c ${COUNT_CORES:-0-6}"
 command -v taskset >/dev/null || { timed=""; counted=""; }
 cmake --build "$build" -j8 --target bench_match bench_nav bench_physics bench_render bench_gfx bench_gfx_game throng >&2
 
@@ -50,7 +50,13 @@ if command -v valgrind >/dev/null; then
   done
 fi
 
-if [ -z "${SKIP_MATCH:-}" ]; then gbench match/bench_match; fi
+if [ -z "${SKIP_MATCH:-}" ]; then
+  gbench match/bench_match
+  # Where the frame goes: wall time per engine pass and system, and what of it ran in parallel
+  # loops over the workers (the last table of each case is the measured run).
+  THRONG_BENCH_PHASES=1 $timed "$build/bench/match/bench_match" --benchmark_min_time=2 \
+    --benchmark_filter='BM_MatchFrame/followers:(10000/threads:(1|8)|50000/threads:8)' >/dev/null 2>"$out/phases.txt" || true
+fi
 gbench nav/bench_nav
 gbench physics/bench_physics
 gbench render/bench_render

@@ -148,7 +148,12 @@ private:
             for (int spins = 0; (word >> kGenShift) == seen; ++spins) {
                 pause();
                 word = claim_.load(std::memory_order_acquire);
-                if ((spins & 63) == 63 && (word >> kGenShift) == seen && std::chrono::steady_clock::now() > until) {
+                if ((spins & 63) != 63 || (word >> kGenShift) != seen) continue;
+                // Give the core away now and then: on a machine with more runnable threads
+                // than cores (tests side by side, two matches at once) a spinning worker would
+                // otherwise hold it for its whole time slice.
+                std::this_thread::yield();
+                if (std::chrono::steady_clock::now() > until) {
                     sleepers_.fetch_add(1);
                     // A region published before this count rose is seen by the check below.
                     word = claim_.load();

@@ -88,6 +88,23 @@ Vec3 goalPosition(FollowAgent& a, const engine::core::Ref<Transform>& ref, const
     return pos;
 }
 
+// A follower with a leader runs at a speed that closes the gap and turns as the leader faces.
+void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+                    const FrameInputs& in) {
+    if (anim) anim->currentAnimState = kRunState;
+    if (agent) {
+        if (goal && self) {
+            const float d = engine::core::math::distance(self->position(), goal->position());
+            const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
+                                                                        : GX_MoveToTargetSystem::kStalledSpeed;
+            setMotion(*agent, v, v);
+        }
+        agent->setUpdateRotation(false);
+    }
+    f.lastSetTime = in.now;
+    if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+}
+
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
 // game's random sequence and no path request (both keep the crowd's order), its own transform a
 // root and its goal readable in parallel. False, with nothing changed, otherwise.
@@ -121,18 +138,7 @@ bool stepAlone(FollowAgent& a, const FrameInputs& in) {
     if (in.ended) f->isFollowingLeader = false;
     GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
-        if (anim) anim->currentAnimState = kRunState;
-        if (agent) {
-            if (goal && self) {
-                const float d = engine::core::math::distance(self->position(), goal->position());
-                const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
-                                                                            : GX_MoveToTargetSystem::kStalledSpeed;
-                setMotion(*agent, v, v);
-            }
-            agent->setUpdateRotation(false);
-        }
-        f->lastSetTime = in.now;
-        if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+        runAfterLeader(*f, agent, anim, goal, self, in);
         return true;
     }
     if (anim) anim->currentAnimState = kWalkState;
@@ -160,18 +166,7 @@ void step(FollowAgent& a, const FrameInputs& in) {
             if (agent) agent->setDestination(goal->position());
             f->lastSetTime2 = now;
         }
-        if (anim) anim->currentAnimState = kRunState;
-        if (agent) {
-            if (goal && self) {
-                const float d = engine::core::math::distance(self->position(), goal->position());
-                const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
-                                                                            : GX_MoveToTargetSystem::kStalledSpeed;
-                setMotion(*agent, v, v);
-            }
-            agent->setUpdateRotation(false);
-        }
-        f->lastSetTime = now;
-        if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+        runAfterLeader(*f, agent, anim, goal, self, in);
         return;
     }
 
