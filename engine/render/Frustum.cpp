@@ -19,9 +19,17 @@ Frustum Frustum::fromMatrix(const engine::core::Mat4& m) {
         float len = glm::length(Vec3(p));
         if (len > 0) p /= len;
     }
-    for (size_t i = 0; i < f.planes_.size(); ++i) {
-        const Vec4& p = f.planes_[i];
-        f.absNormals_[i] = Vec3(std::fabs(p.x), std::fabs(p.y), std::fabs(p.z));
+    for (size_t i = 0; i < kGroups * 4; ++i) {
+        PlaneGroup& g = f.groups_[i / 4];
+        const size_t lane = i % 4;
+        const Vec4 p = i < f.planes_.size() ? f.planes_[i] : Vec4(0, 0, 0, 1);
+        g.nx[lane] = p.x;
+        g.ny[lane] = p.y;
+        g.nz[lane] = p.z;
+        g.w[lane] = p.w;
+        g.ax[lane] = std::fabs(p.x);
+        g.ay[lane] = std::fabs(p.y);
+        g.az[lane] = std::fabs(p.z);
     }
     return f;
 }

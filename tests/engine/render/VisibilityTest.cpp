@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RendererRegistry.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "tests/engine/render/RenderFixture.h"
 
@@ -115,6 +121,83 @@ TEST_F(VisibilityTest, FrustumIncludesNearAndFarPlanes) {
     for (size_t i = 0; i < things.size(); ++i) {
         EXPECT_EQ(things[i].renderer->isVisible(), cases[i].visible)
             << "box at " << cases[i].position.x << ", " << cases[i].position.y << ", " << cases[i].position.z;
+    }
+}
+
+// Plane by plane, as a reader of the frustum would write it.
+bool outsideSomePlane(const Frustum& f, const Vec3& c, const Vec3& e) {
+    for (const Vec4& p : f.planes()) {
+        const float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+        const float r = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
+        if (d + r < 0) return true;
+    }
+    return false;
+}
+
+TEST_F(VisibilityTest, FrustumTestAgreesWithPlaneByPlane) {
+    camera->transform().setPosition({3, 7, -2});
+    camera->transform().setRotation(math::euler(25, 40, 5));
+    camera->setClipPlanes(0.5f, 200.0f);
+    const Frustum f = camera->frustum();
+    uint32_t seed = 7;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<std::pair<Vec3, Vec3>> boxes;
+    for (int i = 0; i < 4000; ++i) {
+        boxes.push_back({{next(-250, 250), next(-250, 250), next(-250, 250)}, {next(0, 20), next(0, 3), next(0, 20)}});
+    }
+    // Boxes that just touch a plane from outside: d + r is zero or one step either side.
+    for (const Vec4& p : f.planes()) {
+        for (float k : {-1.0f, 0.0f, 1.0f}) {
+            const Vec3 n(p);
+            const Vec3 c = n * (-p.w - 2.0f + k * 1e-5f);
+            boxes.push_back({c, Vec3(2.0f / (std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z)))});
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Vec3& odd : {Vec3(nan, 0, 0), Vec3(inf, 0, 0), Vec3(-inf, 0, 5), Vec3(0, 0, inf)}) {
+        boxes.push_back({odd, Vec3(1)});
+        const Vec3 wide(std::fabs(odd.x), std::fabs(odd.y), std::fabs(odd.z));
+        boxes.push_back({Vec3(0, 0, 10), wide});
+        boxes.push_back({Vec3(0, 0, -50), wide});
+    }
+    int inside = 0;
+    for (const auto& [c, e] : boxes) {
+        const bool seen = f.intersects(c, e);
+        inside += seen;
+        EXPECT_EQ(seen, !outsideSomePlane(f, c, e)) << c.x << ", " << c.y << ", " << c.z << " extents " << e.x << ", " << e.y << ", " << e.z;
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_LT(inside, 3900);
+    EXPECT_TRUE(Frustum().intersects(Vec3(1e30f), Vec3(0))) << "an empty frustum culls nothing";
+}
+
+TEST_F(VisibilityTest, RootBoxesMatchTheWorldMatrixPath) {
+    // A root's box is built from its local values; it must equal the box through its matrix.
+    uint32_t seed = 99;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 300; ++i) {
+        Thing t = thing({next(-40, 40), next(-5, 5), next(-10, 60)});
+        t.go->transform().setRotation(math::euler(next(-180, 180), next(-180, 180), next(-180, 180)));
+        t.go->transform().setLocalScale({next(0.1f, 4), next(-2, 3), next(0.5f, 2)});
+        t.renderer->setLocalBounds(Bounds({next(-1, 1), next(0, 2), next(-1, 1)}, {next(0, 3), next(0, 3), next(0, 3)}));
+        renderers.push_back(t.renderer);
+    }
+    frames(1);
+    for (MeshRenderer* r : renderers) {
+        const RendererRow& row = RendererRegistry::table().row(r->registryIndex());
+        const Bounds b = r->bounds();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(row.worldCenter[k], b.center[k]);
+            EXPECT_EQ(row.worldExtents[k], b.extents()[k]);
+        }
+        EXPECT_EQ(r->isVisible(), camera->frustum().intersects(b));
     }
 }
 
