@@ -118,42 +118,47 @@ PhysicsSystem::Shape PhysicsSystem::shapeOf(const Collider& c) {
     sh.radius = c.radius_;
     sh.height = c.height_;
     sh.kind = static_cast<uint8_t>(c.shape());
+    const bool box = c.shape() == Collider::Shape::Box;
+    sh.needsRotation = box || sh.center != Vec3(0);
+    sh.onUpAxis = !box && sh.center.x == 0 && sh.center.z == 0;
     return sh;
 }
 
-PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t) {
+void PhysicsSystem::refreshShape(Shape& sh, const Vec3& scale, const Quat& rot, bool turnFree, bool needRotation) {
     const bool box = sh.kind == static_cast<uint8_t>(Collider::Shape::Box);
-    const Vec3 scale = t.lossyScale();
-    const bool needRotation = box || sh.center != Vec3(0);
-    const Quat rot = needRotation ? t.rotation() : Quat(1, 0, 0, 0);
-    // An upright round shape centred on the up axis is the same under any turn about it.
-    const bool turnFree = !box && sh.center.x == 0 && sh.center.z == 0 && rot.x == 0 && rot.z == 0;
-    if (!(sh.cached && sh.scale == scale && (turnFree ? sh.turnFree : sh.rot == rot))) {
-        const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
-        sh.offset = needRotation ? rot * (sh.center * scale) : Vec3(0);
-        if (box) {
-            const Vec3 size = glm::abs(sh.size) * absScale;
-            sh.yaw = yawOf(rot);
-            sh.sizeX = std::max(size.x, kMinExtent);
-            sh.sizeZ = std::max(size.z, kMinExtent);
-            sh.extentHeight = size.y;
-            sh.extentRadius = 0;
-            sh.halfHeight = size.y * 0.5f;
-        } else {
-            const float r = std::max(std::fabs(sh.radius) * std::max(absScale.x, absScale.z), kMinExtent);
-            const float h = sh.kind == static_cast<uint8_t>(Collider::Shape::Sphere)
-                                ? 2 * r
-                                : std::max(std::fabs(sh.height) * absScale.y, 2 * r);
-            sh.yaw = sh.sizeX = sh.sizeZ = 0;
-            sh.extentRadius = r;
-            sh.extentHeight = h;
-            sh.halfHeight = h * 0.5f;
-        }
-        sh.scale = scale;
-        sh.rot = rot;
-        sh.turnFree = turnFree;
-        sh.cached = true;
+    const Vec3 absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    sh.offset = needRotation ? rot * (sh.center * scale) : Vec3(0);
+    if (box) {
+        const Vec3 size = glm::abs(sh.size) * absScale;
+        sh.yaw = yawOf(rot);
+        sh.sizeX = std::max(size.x, kMinExtent);
+        sh.sizeZ = std::max(size.z, kMinExtent);
+        sh.extentHeight = size.y;
+        sh.extentRadius = 0;
+        sh.halfHeight = size.y * 0.5f;
+    } else {
+        const float r = std::max(std::fabs(sh.radius) * std::max(absScale.x, absScale.z), kMinExtent);
+        const float h = sh.kind == static_cast<uint8_t>(Collider::Shape::Sphere)
+                            ? 2 * r
+                            : std::max(std::fabs(sh.height) * absScale.y, 2 * r);
+        sh.yaw = sh.sizeX = sh.sizeZ = 0;
+        sh.extentRadius = r;
+        sh.extentHeight = h;
+        sh.halfHeight = h * 0.5f;
     }
+    sh.scale = scale;
+    sh.rot = rot;
+    sh.turnFree = turnFree;
+    sh.cached = true;
+}
+
+PhysicsSystem::Geometry PhysicsSystem::geometryOf(Shape& sh, const Transform& t) {
+    const Vec3 scale = t.lossyScale();
+    const Quat rot = sh.needsRotation ? t.rotation() : Quat(1, 0, 0, 0);
+    // An upright round shape centred on the up axis is the same under any turn about it.
+    const bool turnFree = sh.onUpAxis && rot.x == 0 && rot.z == 0;
+    if (!(sh.cached && sh.scale == scale && (turnFree ? sh.turnFree : sh.rot == rot))) [[unlikely]]
+        refreshShape(sh, scale, rot, turnFree, sh.needsRotation);
     const Vec3 centre = t.position() + sh.offset;
     Geometry g{};
     g.x = centre.x;
@@ -267,10 +272,11 @@ void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
     if (posed) return;
     const Geometry g = geometryOf(shapes_[k], t);
     r.stamp = t.changeStamp();
-    // A pose with a NaN in it is pushed (and refused) again every step, as it always was.
-    r.fromRoot = !t.parent() && !std::isnan(g.x) && !std::isnan(g.z) && !std::isnan(g.yaw) &&
-                 !std::isnan(g.baseY) && !std::isnan(g.height) && !std::isnan(g.radius) && !std::isnan(g.sizeX) &&
-                 !std::isnan(g.sizeZ);
+    // A pose with a NaN in it is pushed (and refused) again every step, as it always was. One
+    // test on the sum: a NaN anywhere makes it NaN (so does inf - inf, which only costs such a
+    // body the skip).
+    r.fromRoot = !t.parent() &&
+                 !std::isnan(g.x + g.z + g.yaw + g.baseY + g.height + g.radius + g.sizeX + g.sizeZ);
     Geometry& p = pushed_[k];
     if (g.x != p.x || g.z != p.z || g.yaw != p.yaw) {
         out.what |= BodyPose::kPlanar;

@@ -70,6 +70,9 @@ private:
         Vec3 center{0.0f}, size{1.0f};
         float radius = 0.5f, height = 2;
         uint8_t kind = 0;  // Collider::Shape
+        // Follow from the above: a box or an off-centre shape turns with its transform; a round
+        // shape centred on the up axis is the same under turns about it.
+        bool needsRotation = false, onUpAxis = true;
         // What the shape makes of its transform's rotation and scale, kept while they stay the
         // same (a walking character mostly changes only its position).
         bool cached = false;
@@ -90,7 +93,11 @@ private:
         bool fromRoot = false;
         bool dirty = true;  // the shape is to be read again from the collider
     };
-    static Geometry geometryOf(Shape& shape, const engine::core::Transform& t);
+    // The shape's body geometry under its transform; the part that depends on rotation and
+    // scale comes from the shape's cache, redone by refreshShape when they changed.
+    [[gnu::always_inline]] static inline Geometry geometryOf(Shape& shape, const engine::core::Transform& t);
+    [[gnu::noinline]] static void refreshShape(Shape& shape, const Vec3& scale, const engine::core::Quat& rot,
+                                               bool turnFree, bool needRotation);
     static Shape shapeOf(const Collider& c);
     // Works out list entry k's changes into `out`. Reads the entry, its transform (world
     // values through the parents for a child) and its object's layer.

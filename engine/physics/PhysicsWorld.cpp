@@ -541,9 +541,12 @@ void PhysicsWorld::setPoses(const std::vector<BodyPose>& poses) {
                 if (p.what == 0) continue;
                 Impl::Slot* s = im.get(p.body);
                 if (!s) continue;
-                const bool planarOk = !(p.what & BodyPose::kPlanar) || (finite(p.x) && finite(p.z) && finite(p.yaw));
+                // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group
+                // stands for the setters' finite checks.
+                const bool planarOk =
+                    !(p.what & BodyPose::kPlanar) || !std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f);
                 const bool verticalOk = !(p.what & BodyPose::kVertical) ||
-                                        (finite(p.baseY) && finite(p.height) && p.height >= 0);
+                                        (!std::isnan(p.baseY * 0.0f + p.height * 0.0f) && p.height >= 0);
                 const bool sizeOk = !(p.what & BodyPose::kSize) || (p.radius > 0 && finite(p.radius));
                 if (!s->grid || ((p.what & BodyPose::kLayer) && s->layer != p.layer) || !planarOk || !verticalOk ||
                     !sizeOk) {

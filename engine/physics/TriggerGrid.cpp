@@ -55,8 +55,12 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
         }
         total += cs[k1] - cs[k0];
     }
-    for (uint32_t c = 1; c < cells; ++c) st.cellStart[c] += st.cellStart[c - 1];
-    st.cellStart[cells] = total;
+    {
+        uint32_t* start = st.cellStart.data();
+        uint32_t run = 0;
+        for (uint32_t c = 0; c < cells; ++c) start[c] = run += start[c];
+        start[cells] = total;
+    }
     st.x.resize(total);
     st.z.resize(total);
     st.r.resize(total);
@@ -232,6 +236,7 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     const uint32_t stride = classes_ + 1;
     classStart_.resize(size_t(chunks_) * stride);
     cellOf_.resize(n);
+    classOf_.resize(n);
     byClass_.resize(n);
 
     // Each member's cell, then each chunk's members grouped by class.
@@ -255,14 +260,15 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
                 const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - minX_) * inv_), nx_ - 1);
                 const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - minZ_) * inv_), nz_ - 1);
                 cellOf_[i] = ix + iz * nx_;
-                ++cs[classOfRow_[iz] + 1];
+                classOf_[i] = classOfRow_[iz];
+                ++cs[classOf_[i] + 1];
             }
             cs[0] = b;
             for (uint32_t k = 0; k < classes_; ++k) cs[k + 1] += cs[k];
             // Fill with cursors cs[k] (each ends at the start of class k + 1), then shift back.
             for (uint32_t i = b; i < e; ++i) {
                 if (cellOf_[i] == kNoCell) continue;
-                byClass_[cs[classOfRow_[cellOf_[i] / nx_]]++] = i;
+                byClass_[cs[classOf_[i]]++] = i;
             }
             for (uint32_t k = classes_; k > 0; --k) cs[k] = cs[k - 1];
             cs[0] = b;

@@ -92,7 +92,7 @@ private:
     std::vector<Chunk> chunkData_;
     // Members binned per chunk, grouped by class (a strip's first row, or the rest of it):
     // chunk c's members of class k are byClass_[classStart_[c * (classes_ + 1) + k] ...).
-    std::vector<uint32_t> byClass_, classStart_, cellOf_;
+    std::vector<uint32_t> byClass_, classStart_, cellOf_, classOf_;
     std::vector<uint32_t> classOfRow_;  // class of each cell row
     std::vector<Strip> stripData_;
     std::vector<uint32_t> large_;

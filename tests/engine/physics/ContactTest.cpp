@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -240,6 +241,66 @@ TEST_P(ContactTest, StaleHandlesAndBadDescriptionsAreRefused) {
     world.clear();
     EXPECT_FALSE(world.isValid(reused));
     EXPECT_EQ(world.bodyCount(), 0u);
+}
+
+// A batch of poses where some entries carry values the setters refuse: those bodies stay where
+// they were and the refusal is logged; the rest, huge but finite values included, are applied.
+TEST_P(ContactTest, PoseBatchRefusesNonFiniteValuesAndKeepsTheRest) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kHuge = 3e38f;  // finite, but a sum of three of them is not
+    struct Case {
+        uint8_t what;
+        float x, z, yaw, baseY, height;
+        bool applied;
+    };
+    const std::vector<Case> cases = {
+        {BodyPose::kPlanar, 1, 2, 30, 0, 0, true},
+        {BodyPose::kPlanar, kHuge, kHuge, kHuge, 0, 0, true},
+        {BodyPose::kPlanar, kNan, 2, 30, 0, 0, false},
+        {BodyPose::kPlanar, 1, kInf, 30, 0, 0, false},
+        {BodyPose::kPlanar, 1, 2, -kInf, 0, 0, false},
+        {BodyPose::kVertical, 0, 0, 0, 0.5f, 3, true},
+        {BodyPose::kVertical, 0, 0, 0, kHuge, kHuge, true},
+        {BodyPose::kVertical, 0, 0, 0, -kInf, 3, false},
+        {BodyPose::kVertical, 0, 0, 0, 0.5f, kNan, false},
+    };
+    std::vector<BodyHandle> bodies;
+    std::vector<BodyPose> poses;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        bodies.push_back(trigger(10.0f * static_cast<float>(i), 0, i + 1));
+        BodyPose p;
+        p.body = bodies.back();
+        p.what = cases[i].what;
+        p.x = cases[i].x;
+        p.z = cases[i].z;
+        p.yaw = cases[i].yaw;
+        p.baseY = cases[i].baseY;
+        p.height = cases[i].height;
+        poses.push_back(p);
+    }
+    world.setPoses(poses);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const BodyState st = *world.state(bodies[i]);
+        if (c.what == BodyPose::kPlanar) {
+            EXPECT_EQ(st.x == c.x && st.z == c.z && st.yaw == c.yaw, c.applied);
+            if (!c.applied) {
+                EXPECT_EQ(st.x, 10.0f * static_cast<float>(i));
+            }
+        } else {
+            EXPECT_EQ(st.baseY == c.baseY && st.height == c.height, c.applied);
+            if (!c.applied) {
+                EXPECT_EQ(st.height, 2);
+            }
+        }
+    }
+    EXPECT_EQ(Debug::count("PhysicsWorld.setPose: position and yaw must be finite numbers"), 3);
+    EXPECT_TRUE(Debug::contains(
+        "PhysicsWorld.setVertical: base must be finite and height a non-negative number (got -inf, 3)"));
+    EXPECT_TRUE(Debug::contains(
+        "PhysicsWorld.setVertical: base must be finite and height a non-negative number (got 0.5, nan)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OverlapPaths, ContactTest, ::testing::Values(false, true),
