@@ -137,15 +137,14 @@ void Engine::processPendingLoad() {
 }
 
 void Engine::preparePhaseIds() {
-    size_t n = 0;
-    for (auto it = systems_.begin(); it != systems_.end(); ++it) ++n;
-    if (n == systemPhaseIds_.size() && scenePhaseIds_[0] != scenePhaseIds_[1]) return;
+    if (phaseIdsNamed_ && systems_.size() == systemPhaseIds_.size()) return;
     static const char* const hooks[kHooks] = {"fixed step", "input", "after update", "navigation",
                                                "visibility", "render", "end of frame"};
     static const char* const scenes[kScenePhases] = {"fixed update", "fixed-step routines", "starts", "update",
                                                      "repeating calls", "timed routines", "late update",
                                                      "destruction"};
     for (int p = 0; p < kScenePhases; ++p) scenePhaseIds_[p] = FrameProfile::id(scenes[p]);
+    phaseIdsNamed_ = true;
     systemPhaseIds_.clear();
     for (const auto& s : systems_) {
         const EngineSystem& sys = *s;

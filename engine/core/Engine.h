@@ -109,6 +109,7 @@ private:
     void preparePhaseIds();
     std::vector<std::array<int, kHooks>> systemPhaseIds_;
     std::array<int, kScenePhases> scenePhaseIds_{};
+    bool phaseIdsNamed_ = false;  // ids registered; systems added later get theirs on next use
 
     std::unique_ptr<Scene> scene_;
     SystemList<EngineSystem> systems_;

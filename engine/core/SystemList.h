@@ -26,6 +26,7 @@ public:
         }
         return nullptr;
     }
+    size_t size() const { return items_.size(); }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
