@@ -33,6 +33,9 @@ constexpr int kLookAhead = 16;
 constexpr float kWideSnap[] = {1.0f, 4.0f, 16.0f};
 // Agents per chunk of the parallel passes.
 constexpr uint32_t kGrain = 256;
+// Every this many steps the agents are stored in the grid's cell order again. In between,
+// the order drifts only as agents cross cells, so the passes still walk memory nearly in order.
+constexpr uint32_t kReorderFrames = 16;
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -146,7 +149,8 @@ size_t NavWorld::agentBytes() const {
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
                bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
-               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
+               bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
                bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
                bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
     // A corridor keeps room for its whole path.
@@ -339,6 +343,32 @@ void NavWorld::snap(uint32_t i, const Vec3& position) {
     clear_[i] = 0.0f;
 }
 
+template <class F>
+void NavWorld::forEachColumn(F&& f) {
+    f(pos_);
+    f(vel_);
+    f(dest_);
+    f(goal_);
+    f(speed_);
+    f(accel_);
+    f(angular_);
+    f(radius_);
+    f(stop_);
+    f(yaw_);
+    f(flags_);
+    f(priority_);
+    f(poly_);
+    f(tree_);
+    f(treeTarget_);
+    f(corridorSlot_);
+    f(corner_);
+    f(cornerTail_);
+    f(cornerPoly_);
+    f(clear_);
+    f(askedAt_);
+    f(denseSlot_);
+}
+
 NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
@@ -386,28 +416,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
         if (i != last) v[i] = v[last];
         v.pop_back();
     };
-    moveLast(pos_);
-    moveLast(vel_);
-    moveLast(dest_);
-    moveLast(goal_);
-    moveLast(speed_);
-    moveLast(accel_);
-    moveLast(angular_);
-    moveLast(radius_);
-    moveLast(stop_);
-    moveLast(yaw_);
-    moveLast(flags_);
-    moveLast(priority_);
-    moveLast(poly_);
-    moveLast(tree_);
-    moveLast(treeTarget_);
-    moveLast(corridorSlot_);
-    moveLast(corner_);
-    moveLast(cornerTail_);
-    moveLast(cornerPoly_);
-    moveLast(clear_);
-    moveLast(askedAt_);
-    moveLast(denseSlot_);
+    forEachColumn(moveLast);
     if (i != last) slotDense_[denseSlot_[i]] = i;
     // Its queued entry or running search is dropped by the generation when it comes up.
     slotDense_[h.index] = kNone;
@@ -892,6 +901,10 @@ void NavWorld::steer(float dt) {
     for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
     const float range = settings_.separationRange;
     grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+    if (grid_.built() && (orderVersion_ == 0 || frame_ - reorderedAt_ >= kReorderFrames)) {
+        storeInCellOrder();
+        reorderedAt_ = frame_;
+    }
 
     const int wanted = Parallel::maxWorkers();
     while (int(workers_.size()) < wanted) {
@@ -951,6 +964,36 @@ void NavWorld::steer(float dt) {
     });
 }
 
+void NavWorld::storeInCellOrder() {
+    const uint32_t n = agentCount();
+    const uint32_t* from = grid_.items().data();
+    auto gather = [&](auto& column) {
+        using T = typename std::decay_t<decltype(column)>::value_type;
+        std::vector<T>* scratch = nullptr;
+        if constexpr (std::is_same_v<T, Vec3>) scratch = &reorderVec3_;
+        else if constexpr (std::is_same_v<T, float>) scratch = &reorderFloat_;
+        else if constexpr (std::is_same_v<T, uint32_t>) scratch = &reorderU32_;
+        else if constexpr (std::is_same_v<T, uint16_t>) scratch = &reorderU16_;
+        else scratch = &reorderU8_;
+        static_assert(std::is_same_v<T, Vec3> || std::is_same_v<T, float> || std::is_same_v<T, uint32_t> ||
+                      std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>, "a per-agent array of a new type needs its scratch");
+        scratch->resize(n);
+        T* out = scratch->data();
+        const T* in = column.data();
+        Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
+            for (uint32_t k = b; k < e; ++k) out[k] = in[from[k]];
+        });
+        column.swap(*scratch);
+    };
+    forEachColumn(gather);
+    // Handles keep their slots; each slot learns its agent's new place.
+    Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) slotDense_[denseSlot_[k]] = k;
+    });
+    grid_.renumber();
+    ++orderVersion_;
+}
+
 void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) {
     const uint32_t* order = grid_.items().data();
     const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
@@ -993,11 +1036,12 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) {
                 const float reach = (probe.radius + cols.radius[m]) * range;
                 const float d = std::sqrt(dx * dx + dz * dz);
                 if (d < 1e-4f) {
-                    // Same spot: part along a direction fixed by the pair, opposite for each.
-                    const uint32_t j = order[m];
-                    const uint32_t lo = std::min(i, j), hi = std::max(i, j);
+                    // Same spot: part along a direction fixed by the pair (by their slots, which
+                    // do not change as the crowd is reordered), opposite for each.
+                    const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
+                    const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
                     const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                    const float s = i < j ? 1.0f : -1.0f;
+                    const float s = si < sj ? 1.0f : -1.0f;
                     float sn, cs;
                     core::stable::sincos(a, sn, cs);
                     dx = s * cs;
@@ -1117,7 +1161,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        if (cornerPoly_[i] != here || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+        if (cornerPoly_[i] != here || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
