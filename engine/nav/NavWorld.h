@@ -252,9 +252,10 @@ private:
     void forEachColumn(F&& f);
     // Stores the agents in the grid's cell order (the grid is renumbered to match).
     void storeInCellOrder();
-    // Separation push and waiting of the agents at [b, e) of the grid's cell order.
-    void separate(uint32_t b, uint32_t e, Worker& w);
-    void steerAgent(uint32_t i, float dt, Worker& w);
+    // Separation push of agent i, at k in the grid's cell order, and whether it waits for
+    // others gathered at its destination (both left as they are off the mesh).
+    void separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const;
+    void steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
     // answers; most moves are settled by the clearance left from an earlier answer.
@@ -291,8 +292,6 @@ private:
     uint32_t frame_ = 0;  // staggers the periodic corner refresh across agents
     std::vector<uint32_t> denseSlot_;
     // Per-frame scratch of the steering pass.
-    std::vector<Vec3> push_;        // separation from neighbours
-    std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
     std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
