@@ -112,6 +112,7 @@ private:
     bool enabledCalled_ = false;   // onEnable delivered and not yet matched by onDisable
     bool startQueued_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};
+    uint32_t routineCount_ = 0;  // timed routines this behaviour owns (kept by the scene)
 };
 
 template <class T, class Base = Component>
