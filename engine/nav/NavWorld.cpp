@@ -391,6 +391,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     accel_.push_back(nonNegative(p.acceleration));
     angular_.push_back(nonNegative(p.angularSpeed));
     radius_.push_back(std::max(nonNegative(p.radius), 0.01f));
+    maxRadius_ = std::max(maxRadius_, radius_.back());
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
@@ -414,6 +415,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     releasePath(i);
+    if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
     const uint32_t last = agentCount() - 1;
     auto moveLast = [&](auto& v) {
         if (i != last) v[i] = v[last];
@@ -505,7 +507,10 @@ bool NavWorld::setUpdateRotation(NavAgentHandle h, bool on) {
 bool NavWorld::setRadius(NavAgentHandle h, float v) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    radius_[i] = std::max(nonNegative(v), 0.01f);
+    const float r = std::max(nonNegative(v), 0.01f);
+    if (r >= maxRadius_) maxRadius_ = r;
+    else if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
+    radius_[i] = r;
     return true;
 }
 
@@ -900,10 +905,13 @@ void NavWorld::steer(float dt) {
     const uint32_t n = agentCount();
     if (n == 0) return;
     ++frame_;
-    float maxRadius = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
+    if (!maxRadiusKnown_) {
+        maxRadius_ = 0.0f;
+        for (uint32_t i = 0; i < n; ++i) maxRadius_ = std::max(maxRadius_, radius_[i]);
+        maxRadiusKnown_ = true;
+    }
     const float range = settings_.separationRange;
-    grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+    grid_.build(pos_.data(), n, 2.0f * maxRadius_ * range);
     if (grid_.built() && (orderVersion_ == 0 || frame_ - reorderedAt_ >= kReorderFrames)) {
         storeInCellOrder();
         reorderedAt_ = frame_;

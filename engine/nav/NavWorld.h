@@ -271,7 +271,8 @@ private:
     NavFrameStats stats_;
     NavPolyIndex polys_;
 
-    // Agent arrays, indexed densely; slots give handles a stable index.
+    // Agent arrays, indexed densely; slots give handles a stable index. Every one of them is
+    // listed in forEachColumn, which moves them on removal and on reordering.
     std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where its path ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
     std::vector<uint16_t> flags_;
@@ -304,6 +305,10 @@ private:
     std::vector<uint8_t> reorderU8_;
     uint32_t orderVersion_ = 0;
     uint32_t reorderedAt_ = 0;  // frame_ of the last reorder
+    // The largest agent radius (the grid's cells are sized by it); worked out again only
+    // after the largest agent shrank or left.
+    float maxRadius_ = 0.0f;
+    bool maxRadiusKnown_ = true;
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;

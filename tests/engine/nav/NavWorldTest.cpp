@@ -465,6 +465,91 @@ TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
     EXPECT_EQ(std::memcmp(one.data(), several.data(), one.size() * sizeof(Vec3)), 0);
 }
 
+TEST_F(NavWorldTest, ReorderedStorageKeepsEveryHandlesAgent) {
+    // Agents added in scattered order, each with settings of its own, most sent along searched
+    // corridors and some to a path target's tree. The crowd stores them in cell order every so
+    // many steps; every handle must keep reading its own agent, which walks on from where it
+    // was, and removals and later additions after a reorder must find the right agents.
+    world.setPathfindingIterationsPerFrame(100000);
+    const Vec3 target(25, 0, 25);
+    world.addTarget(target, false);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-28.0f, 28.0f);
+    auto outsideBlock = [&] {
+        Vec3 p;
+        do p = Vec3(coord(rng), 0, coord(rng));
+        while (std::abs(p.x) < 11.0f && std::abs(p.z) < 11.0f);
+        return p;
+    };
+    struct Agent {
+        NavAgentHandle h;
+        NavAgentParams params;
+        Vec3 destination, last;
+    };
+    std::vector<Agent> agents;
+    auto add = [&](int i) {
+        Agent a;
+        a.params.speed = 1.0f + 0.01f * float(i % 300);
+        a.params.radius = 0.3f + 0.001f * float(i % 100);
+        a.params.stoppingDistance = 0.001f * float(i % 50);
+        a.params.avoidancePriority = i % 100;
+        a.h = world.addAgent(outsideBlock(), a.params);
+        a.destination = i % 5 == 0 ? target : outsideBlock();
+        EXPECT_TRUE(world.setDestination(a.h, a.destination));
+        a.last = world.position(a.h);
+        agents.push_back(a);
+    };
+    for (int i = 0; i < 600; ++i) add(i);
+    auto step = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            world.update(kDt);
+            for (Agent& a : agents) {
+                const NavAgentParams p = world.params(a.h);
+                ASSERT_EQ(p.speed, a.params.speed);
+                ASSERT_EQ(p.radius, a.params.radius);
+                ASSERT_EQ(p.stoppingDistance, a.params.stoppingDistance);
+                ASSERT_EQ(p.avoidancePriority, a.params.avoidancePriority);
+                ASSERT_EQ(world.destination(a.h), a.destination);
+                const Vec3 now = world.position(a.h);
+                ASSERT_LE(flatDistance(now, a.last), a.params.speed * kDt + 1e-3f);
+                a.last = now;
+            }
+        }
+    };
+    const uint32_t version = world.orderVersion();
+    step(40);
+    EXPECT_GE(world.orderVersion(), version + 2);
+    // Storage places are a permutation of the crowd.
+    std::vector<bool> seen(world.agentCount(), false);
+    for (const Agent& a : agents) {
+        const uint32_t at = world.storageIndex(a.h);
+        ASSERT_LT(at, world.agentCount());
+        EXPECT_FALSE(seen[at]);
+        seen[at] = true;
+    }
+    // Every third leaves, new ones come, and the crowd reorders again.
+    std::vector<NavAgentHandle> gone;
+    for (size_t k = agents.size(); k-- > 0;)
+        if (k % 3 == 0) {
+            EXPECT_TRUE(world.removeAgent(agents[k].h));
+            gone.push_back(agents[k].h);
+            agents.erase(agents.begin() + std::ptrdiff_t(k));
+        }
+    for (int i = 600; i < 700; ++i) add(i);
+    step(40);
+    for (const NavAgentHandle h : gone) EXPECT_FALSE(world.isValid(h));
+    EXPECT_EQ(world.storageIndex(gone.front()), NavWorld::kNotStored);
+    // Those that arrived did so at their own destinations.
+    step(30 * 25);
+    int arrived = 0;
+    for (const Agent& a : agents) {
+        if (!world.hasArrived(a.h)) continue;
+        ++arrived;
+        EXPECT_LT(flatDistance(world.position(a.h), a.destination), 2.5f);
+    }
+    EXPECT_GT(arrived, int(agents.size()) / 2);
+}
+
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
     world.setPathfindingIterationsPerFrame(0);
     EXPECT_EQ(world.pathfindingIterationsPerFrame(), 1);
