@@ -155,8 +155,13 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, float& leaderDistance) 
 
     NavMeshAgent* agent = f->thisAgent.get();
     // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
-    // first time it is reached: that waits for the in-order pass too.
-    if (agent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
+    // first time it is reached: that waits for the in-order pass too. A wanderer already at
+    // its walking speed makes no call on its agent this frame, so it reaches nothing.
+    const float walkSpeed = static_cast<float>(f->walkingSpeed);
+    const float walkAccel = static_cast<float>(f->walkingAccel);
+    const bool reachesAgent =
+        agent && (following || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    if (reachesAgent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
 
     if (in.ended) f->isFollowingLeader = false;
     GX_AnimationController* anim = f->thisAnimator.get();
@@ -171,7 +176,7 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, float& leaderDistance) 
         return kDone;
     }
     if (anim) anim->currentAnimState = kWalkState;
-    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    if (reachesAgent) setMotion(*agent, walkSpeed, walkAccel);
     return kDone;
 }
 
