@@ -110,6 +110,7 @@ GameObject& Scene::cloneHierarchy(const GameObject& original, Transform* parent)
                 map[sc.instanceId()] = cc.get();
                 cc->gameObject_ = &dst;
                 dst.components_.push_back(std::move(cc));
+                ++dst.componentsVersion_;
             }
             const auto& kids = st.children();
             for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back({&(*k)->gameObject(), &dt});
@@ -601,7 +602,10 @@ void Scene::flushDestroyed() {
         }
         auto f = std::find_if(g.components_.begin(), g.components_.end(),
                               [c](const auto& p) { return p.get() == c; });
-        if (f != g.components_.end()) g.components_.erase(f);
+        if (f != g.components_.end()) {
+            g.components_.erase(f);
+            ++g.componentsVersion_;
+        }
     }
     pendingComponentDestroy_.clear();
     for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
