@@ -26,6 +26,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
+// On the same polygon the corner is looked at again only after the agent moved this many
+// radii since it was last worked out.
+constexpr float kRepullStep = 0.5f;
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -144,7 +147,7 @@ size_t NavWorld::agentBytes() const {
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
                bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
-               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFrom_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
                bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(slotDense_) + bytes(slotGeneration_) +
                bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
@@ -369,6 +372,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    cornerFrom_.push_back({position.x, position.z});
     clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
@@ -405,6 +409,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     moveLast(corner_);
     moveLast(cornerTail_);
     moveLast(cornerPoly_);
+    moveLast(cornerFrom_);
     moveLast(clear_);
     moveLast(askedAt_);
     moveLast(denseSlot_);
@@ -565,6 +570,19 @@ NavAgentParams NavWorld::params(NavAgentHandle h) const {
 bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
     count = 0;
     uint32_t p = from;
+    if (tree.compacted()) {
+        // Complete: the links alone say it all, and they lead only to polygons of this mesh.
+        const uint32_t* parent = tree.parents();
+        if (p >= polys_.size()) return false;
+        while (count < max) {
+            const uint32_t next = parent[p];
+            if (next == NavPathTree::kNone) return false;
+            out[count++] = p;
+            if (next == NavPathTree::kRoot) return true;
+            p = next;
+        }
+        return false;
+    }
     while (count < max && p < polys_.size() && tree.settled(p)) {
         out[count++] = p;
         const uint32_t next = tree.parent(p);
@@ -812,12 +830,19 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
         }
         return false;
     }
-    releasePath(i);
-    tree_[i] = t.tree;
-    ++trees_[t.tree]->users;
     // A fixed target's way ends where its tree does; a moving one's where it was asked for.
-    goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
-    cornerPoly_[i] = kNone;
+    const Vec3 goal = t.moving ? t.askedPoint : tree.rootPos();
+    if (tree_[i] == t.tree && !(flags_[i] & (kLost | kArrived))) {
+        // Asked again for the way it is on: the polygons ahead are the same, so is its
+        // corner unless the end moved.
+        if (goal_[i] != goal) cornerPoly_[i] = kNone;
+    } else {
+        releasePath(i);
+        tree_[i] = t.tree;
+        ++trees_[t.tree]->users;
+        cornerPoly_[i] = kNone;
+    }
+    goal_[i] = goal;
     answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
@@ -1117,7 +1142,16 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        if (cornerPoly_[i] != here || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+        // The corner is worked out again on a new polygon (or a new way) and right at the
+        // corner. Otherwise it is looked at again near the corner, to turn it, and every so
+        // many frames, in case others pushed the agent off the line; both only once the agent
+        // has moved a little since the last time, as from about the same point the same way
+        // gives the same corner.
+        const float fx = p.x - cornerFrom_[i].x, fz = p.z - cornerFrom_[i].z;
+        const float again = kRepullStep * radius_[i];
+        if (cornerPoly_[i] != here || dx * dx + dz * dz < again * again ||
+            (fx * fx + fz * fz >= again * again &&
+             (((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near))) {
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
@@ -1155,6 +1189,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
+                cornerFrom_[i] = {p.x, p.z};
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
             }

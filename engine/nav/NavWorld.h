@@ -272,6 +272,10 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
+    struct Spot {
+        float x, z;
+    };
+    std::vector<Spot> cornerFrom_;  // where the agent stood when its corner was worked out
     // How far it may move and still stand in its polygon (0: ask the polygon again).
     std::vector<float> clear_;
     std::vector<uint32_t> askedAt_;  // update count when its latest request came
