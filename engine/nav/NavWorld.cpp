@@ -25,9 +25,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
-// On the same polygon the corner is looked at again only after the agent moved this many
-// radii since it was last worked out.
+// A corner is worked out again at least this often, in frames (a power of two).
+constexpr uint32_t kCornerRefreshFrames = 256;
+// How far, in radii, an agent may drift off the line to its corner, and must move before it
+// looks again near the corner.
 constexpr float kRepullStep = 0.5f;
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
@@ -1142,19 +1143,32 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        // The corner is worked out again on a new polygon (or a new way) and right at the
-        // corner. Otherwise it is looked at again near the corner, to turn it, and every so
-        // many frames, in case others pushed the agent off the line; both only once the agent
-        // has moved a little since the last time, as from about the same point the same way
-        // gives the same corner.
+        // From a point on the straight line to its corner the string pulls to that same
+        // corner, along the same way. So the corner is worked out again only on a new way, off
+        // the line (others pushed it aside), right at the corner, near it to turn it early once
+        // the agent moved a little since the last time, or after a long while as a safeguard.
+        // Stepping onto the next polygon of a tree's way keeps the way ahead as it was, unless
+        // the corner was only where the look-ahead ended.
         const float fx = p.x - cornerFrom_[i].x, fz = p.z - cornerFrom_[i].z;
         const float again = kRepullStep * radius_[i];
-        if (cornerPoly_[i] != here || dx * dx + dz * dz < again * again ||
-            (fx * fx + fz * fz >= again * again &&
-             (((frame_ + i) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near))) {
+        const float againSq = again * again;
+        const float lx = corner.x - cornerFrom_[i].x, lz = corner.z - cornerFrom_[i].z;
+        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
+        bool onWay = cornerPoly_[i] == here;
+        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+            const NavPathTree& tree = trees_[tree_[i]]->tree;
+            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+            if (onWay) cornerPoly_[i] = here;
+        }
+        const float toCornerSq = dx * dx + dz * dz;
+        if (!onWay || offLine || toCornerSq < againSq ||
+            (fx * fx + fz * fz >= againSq &&
+             (toCornerSq < near * near || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0))) {
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
+            bool cut = false;  // the corner is where the look-ahead ended, not a turn of the way
             bool known = true;
             if (tree_[i] != kNone) {
                 const NavPathTree& tree = trees_[tree_[i]]->tree;
@@ -1167,7 +1181,10 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
                 } else {
                     Vec3 end = goal_[i];
                     if (!whole) polys_.portalMid(way[count - 1], tree.parent(way[count - 1]), end);
-                    nc = polys_.stringPull(way, count, p, end, found, 2, reachesEnd);
+                    // The second corner only tells how far the end lies past the first: a way
+                    // cut short of its end needs just the first.
+                    nc = polys_.stringPull(way, count, p, end, found, whole ? 2 : 1, reachesEnd);
+                    cut = !whole && nc == 1 && reachesEnd;
                     reachesEnd = reachesEnd && whole;
                 }
             } else {
@@ -1190,6 +1207,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
                 cornerFrom_[i] = {p.x, p.z};
+                f = cut ? uint16_t(f | kCornerCut) : uint16_t(f & ~kCornerCut);
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
             }

@@ -178,6 +178,7 @@ private:
         kTreeListed = 1 << 9,   // an entry of this agent sits in the tree requests
         kLost = 1 << 10,        // its tree has not reached the polygon it stands on yet
         kWaiting = 1 << 11,     // paused this frame beside others bound for its destination
+        kCornerCut = 1 << 12,   // its corner is where the look-ahead along its tree's way ended
     };
     struct Request {
         uint32_t slot, generation;
