@@ -93,6 +93,13 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     built_ = true;
 }
 
+void NavAgentGrid::renumber() {
+    const auto n = uint32_t(items_.size());
+    core::Parallel::forRange(n, kChunk, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) items_[k] = k;
+    });
+}
+
 void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
     if (core::Parallel::threads() > 1 && n >= 2 * kChunk) {
         buildDenseBanded(n, cells);

@@ -46,6 +46,10 @@ public:
         }
     }
 
+    // The agents were stored again in the order of items(): item k is now agent k. The cells
+    // and their runs stay as they are.
+    void renumber();
+
     // Agent indices in cell order: each cell's agents are contiguous and in index order.
     const std::vector<uint32_t>& items() const { return items_; }
     bool built() const { return built_; }  // the last build placed every agent

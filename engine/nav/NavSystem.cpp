@@ -273,42 +273,94 @@ void NavSystem::onNavigation(float dt) {
     for (uint32_t c = 0; c < chunks; ++c)
         for (const uint32_t k : moved_[c]) follow(k);
     world_.update(dt);
-    // Each root agent writes only its own transform, so those split across workers.
-    core::Parallel::forRange(n, 512, [this](uint32_t b, uint32_t e) {
-        for (uint32_t k = b; k < e; ++k) {
-            core::Transform& t = *transforms_[k];
-            if (t.parent()) continue;  // after the split: its world pose fills its parents' caches
-            Vec3 p;
-            float yaw = 0;
-            bool rotate = false;
-            if (!world_.pose(handles_[k], p, yaw, rotate)) continue;
-            Written& w = written_[k];
-            // Untouched since the last write and the same yaw: the rotation there still holds.
-            const bool sameTurn = w.yawKnown && w.yaw == yaw && w.stamp == t.changeStamp();
-            // A root: world values are the local ones, so what is written is what reads back.
-            t.setLocalPosition(p);
-            if (rotate && !sameTurn) {
-                const Quat q = NavWorld::rotationOf(yaw);
-                if (t.localRotation() != q) t.setLocalRotation(q);  // most walk straight on
-                w.yaw = yaw;
-                w.yawKnown = true;
+    if (world_.orderVersion() != orderVersion_) followCrowdOrder();
+    // Each root agent writes only its own transform, so those split across workers; agents
+    // under a parent are listed per chunk and placed after, on this thread, in row order.
+    const uint32_t parts = std::clamp<uint32_t>(n / 256, 1, 256);
+    if (nested_.size() < parts) nested_.resize(parts);
+    core::Parallel::forRange(parts, 1, [&](uint32_t cb, uint32_t ce) {
+        for (uint32_t c = cb; c < ce; ++c) {
+            std::vector<uint32_t>& nested = nested_[c];
+            nested.clear();
+            const auto b = uint32_t(uint64_t(n) * c / parts), e = uint32_t(uint64_t(n) * (c + 1) / parts);
+            for (uint32_t k = b; k < e; ++k) {
+                core::Transform& t = *transforms_[k];
+                if (t.parent()) {  // after the split: its world pose fills its parents' caches
+                    nested.push_back(k);
+                    continue;
+                }
+                Vec3 p;
+                float yaw = 0;
+                bool rotate = false;
+                if (!world_.pose(handles_[k], p, yaw, rotate)) continue;
+                Written& w = written_[k];
+                // Untouched since the last write and the same yaw: the rotation there still holds.
+                const bool sameTurn = w.yawKnown && w.yaw == yaw && w.stamp == t.changeStamp();
+                // A root: world values are the local ones, so what is written is what reads back.
+                t.setLocalPosition(p);
+                if (rotate && !sameTurn) {
+                    const Quat q = NavWorld::rotationOf(yaw);
+                    if (t.localRotation() != q) t.setLocalRotation(q);  // most walk straight on
+                    w.yaw = yaw;
+                    w.yawKnown = true;
+                }
+                w.position = p;
+                w.stamp = t.changeStamp();
+                w.atRoot = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
             }
-            w.position = p;
-            w.stamp = t.changeStamp();
-            w.atRoot = !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z);
         }
     });
-    for (uint32_t k = 0; k < n; ++k) {
-        core::Transform& t = *transforms_[k];
-        const NavAgentHandle h = handles_[k];
-        if (!t.parent() || !world_.isOnNavMesh(h)) continue;
-        t.setPosition(world_.position(h));
-        if (agents_[k]->params_.updateRotation) {
-            const Quat q = world_.rotation(h);
-            if (t.rotation() != q) t.setRotation(q);
+    for (uint32_t c = 0; c < parts; ++c)
+        for (const uint32_t k : nested_[c]) {
+            core::Transform& t = *transforms_[k];
+            const NavAgentHandle h = handles_[k];
+            if (!world_.isOnNavMesh(h)) continue;
+            t.setPosition(world_.position(h));
+            if (agents_[k]->params_.updateRotation) {
+                const Quat q = world_.rotation(h);
+                if (t.rotation() != q) t.setRotation(q);
+            }
+            readBack(k);
         }
-        readBack(k);
+}
+
+void NavSystem::followCrowdOrder() {
+    orderVersion_ = world_.orderVersion();
+    const auto n = uint32_t(agents_.size());
+    const uint32_t stored = world_.agentCount();
+    rowAt_.assign(stored, kNoIndex);
+    rowOrder_.clear();
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t d = world_.storageIndex(handles_[k]);
+        if (d < stored && rowAt_[d] == kNoIndex) rowAt_[d] = k;
+        else rowOrder_.push_back(k);  // not in the crowd (cannot happen while registered): kept at the end
     }
+    const auto strays = uint32_t(rowOrder_.size());
+    bool same = strays == 0;
+    rowOrder_.resize(n);
+    // The rows of the crowd's agents first, in its order, then any others as they were.
+    std::copy_backward(rowOrder_.begin(), rowOrder_.begin() + strays, rowOrder_.end());
+    uint32_t at = 0;
+    for (uint32_t d = 0; d < stored; ++d)
+        if (rowAt_[d] != kNoIndex) {
+            same = same && rowAt_[d] == at;
+            rowOrder_[at++] = rowAt_[d];
+        }
+    if (same) return;
+    auto gather = [&](auto& rows, auto& scratch) {
+        scratch.resize(n);
+        core::Parallel::forRange(n, 1024, [&](uint32_t b, uint32_t e) {
+            for (uint32_t k = b; k < e; ++k) scratch[k] = rows[rowOrder_[k]];
+        });
+        rows.swap(scratch);
+    };
+    gather(agents_, agentsScratch_);
+    gather(transforms_, transformsScratch_);
+    gather(handles_, handlesScratch_);
+    gather(written_, writtenScratch_);
+    core::Parallel::forRange(n, 1024, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) agents_[k]->systemIndex_ = k;
+    });
 }
 
 }  // namespace engine::nav

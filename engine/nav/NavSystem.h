@@ -116,7 +116,17 @@ private:
     std::vector<core::Transform*> transforms_;
     std::vector<NavAgentHandle> handles_;
     std::vector<Written> written_;
-    std::vector<std::vector<uint32_t>> moved_;  // scratch: per chunk, agents to follow
+    std::vector<std::vector<uint32_t>> moved_;   // scratch: per chunk, agents to follow
+    std::vector<std::vector<uint32_t>> nested_;  // scratch: per chunk, agents under a parent
+    // Rows are kept in the crowd's storage order (see NavWorld::orderVersion), so the passes
+    // over them read the crowd's arrays in order and each worker writes rows of its own.
+    void followCrowdOrder();
+    uint32_t orderVersion_ = 0;
+    std::vector<uint32_t> rowAt_, rowOrder_;  // scratch of followCrowdOrder
+    std::vector<NavMeshAgent*> agentsScratch_;
+    std::vector<core::Transform*> transformsScratch_;
+    std::vector<NavAgentHandle> handlesScratch_;
+    std::vector<Written> writtenScratch_;
     std::vector<PathTarget> targets_;
     void moveTarget(PathTarget& p, const core::Transform& t);
     std::vector<uint32_t> moving_;  // indices of the moving targets, while movingListed_

@@ -37,6 +37,9 @@ constexpr int kLookAhead = 16;
 constexpr float kWideSnap[] = {1.0f, 4.0f, 16.0f};
 // Agents per chunk of the parallel passes.
 constexpr uint32_t kGrain = 256;
+// Every this many steps the agents are stored in the grid's cell order again. In between,
+// the order drifts only as agents cross cells, so the passes still walk memory nearly in order.
+constexpr uint32_t kReorderFrames = 16;
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -148,9 +151,10 @@ size_t NavWorld::agentBytes() const {
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
                bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
-               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFrom_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
-               bytes(push_) + bytes(settled_) + bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
-               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(slotDense_) + bytes(slotGeneration_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFromX_) + bytes(cornerFromZ_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
+               bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
+               bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
                bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(pathBuffer_) +
                bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
     // A corridor keeps room for its whole path.
@@ -343,6 +347,34 @@ void NavWorld::snap(uint32_t i, const Vec3& position) {
     clear_[i] = 0.0f;
 }
 
+template <class F>
+void NavWorld::forEachColumn(F&& f) {
+    f(pos_);
+    f(vel_);
+    f(dest_);
+    f(goal_);
+    f(speed_);
+    f(accel_);
+    f(angular_);
+    f(radius_);
+    f(stop_);
+    f(yaw_);
+    f(flags_);
+    f(priority_);
+    f(poly_);
+    f(tree_);
+    f(treeTarget_);
+    f(corridorSlot_);
+    f(corner_);
+    f(cornerTail_);
+    f(cornerPoly_);
+    f(cornerFromX_);
+    f(cornerFromZ_);
+    f(clear_);
+    f(askedAt_);
+    f(denseSlot_);
+}
+
 NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
@@ -373,7 +405,8 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
-    cornerFrom_.push_back({position.x, position.z});
+    cornerFromX_.push_back(position.x);
+    cornerFromZ_.push_back(position.z);
     clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
@@ -391,29 +424,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
         if (i != last) v[i] = v[last];
         v.pop_back();
     };
-    moveLast(pos_);
-    moveLast(vel_);
-    moveLast(dest_);
-    moveLast(goal_);
-    moveLast(speed_);
-    moveLast(accel_);
-    moveLast(angular_);
-    moveLast(radius_);
-    moveLast(stop_);
-    moveLast(yaw_);
-    moveLast(flags_);
-    moveLast(priority_);
-    moveLast(poly_);
-    moveLast(tree_);
-    moveLast(treeTarget_);
-    moveLast(corridorSlot_);
-    moveLast(corner_);
-    moveLast(cornerTail_);
-    moveLast(cornerPoly_);
-    moveLast(cornerFrom_);
-    moveLast(clear_);
-    moveLast(askedAt_);
-    moveLast(denseSlot_);
+    forEachColumn(moveLast);
     if (i != last) slotDense_[denseSlot_[i]] = i;
     // Its queued entry or running search is dropped by the generation when it comes up.
     slotDense_[h.index] = kNone;
@@ -918,6 +929,10 @@ void NavWorld::steer(float dt) {
     for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
     const float range = settings_.separationRange;
     grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+    if (grid_.built() && (orderVersion_ == 0 || frame_ - reorderedAt_ >= kReorderFrames)) {
+        storeInCellOrder();
+        reorderedAt_ = frame_;
+    }
 
     const int wanted = Parallel::maxWorkers();
     while (int(workers_.size()) < wanted) {
@@ -933,8 +948,6 @@ void NavWorld::steer(float dt) {
     // Separation first, from this frame's positions, so the result does not depend on order:
     // agents are visited in cell order, over copies of what the pass reads laid out in that
     // order, so neighbours sit next to each other in memory.
-    push_.resize(n);
-    settled_.resize(n);
     const bool gridded = grid_.built();
     const uint32_t* order = grid_.items().data();
     if (gridded) {
@@ -960,95 +973,116 @@ void NavWorld::steer(float dt) {
             }
         });
     }
+    // Each agent's push is worked out and used at once: the pass reads only the copies above
+    // of what others had at the start of the step, so steering one moves no one's input.
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
         Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
-        if (gridded)
-            separate(b, e, w);
-        else
-            for (uint32_t i = b; i < e; ++i) {
-                push_[i] = Vec3(0.0f);
-                settled_[i] = 0;
-            }
-    });
-
-    Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
-        Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
-        for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w);
+        for (uint32_t k = b; k < e; ++k) {
+            Vec3 push(0.0f);
+            bool settled = false;
+            const uint32_t i = gridded ? order[k] : k;
+            if (gridded) separate(k, i, w, push, settled);
+            steerAgent(i, dt, w, push, settled);
+        }
     });
 }
 
-void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) {
-    const uint32_t* order = grid_.items().data();
+void NavWorld::storeInCellOrder() {
+    const uint32_t n = agentCount();
+    const uint32_t* from = grid_.items().data();
+    auto gather = [&](auto& column) {
+        using T = typename std::decay_t<decltype(column)>::value_type;
+        std::vector<T>* scratch = nullptr;
+        if constexpr (std::is_same_v<T, Vec3>) scratch = &reorderVec3_;
+        else if constexpr (std::is_same_v<T, float>) scratch = &reorderFloat_;
+        else if constexpr (std::is_same_v<T, uint32_t>) scratch = &reorderU32_;
+        else if constexpr (std::is_same_v<T, uint16_t>) scratch = &reorderU16_;
+        else scratch = &reorderU8_;
+        static_assert(std::is_same_v<T, Vec3> || std::is_same_v<T, float> || std::is_same_v<T, uint32_t> ||
+                      std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>, "a per-agent array of a new type needs its scratch");
+        scratch->resize(n);
+        T* out = scratch->data();
+        const T* in = column.data();
+        Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
+            for (uint32_t k = b; k < e; ++k) out[k] = in[from[k]];
+        });
+        column.swap(*scratch);
+    };
+    forEachColumn(gather);
+    // Handles keep their slots; each slot learns its agent's new place.
+    Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
+        for (uint32_t k = b; k < e; ++k) slotDense_[denseSlot_[k]] = k;
+    });
+    grid_.renumber();
+    ++orderVersion_;
+}
+
+void NavWorld::separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const {
+    if (!(cellFlags_[k] & kOnMesh)) return;
     const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
     const float range = settings_.separationRange;
     const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
     // Up to maxNeighbours + 1 candidates (the agent itself among them) and the rest of a block.
-    w.hits.resize(size_t(maxNeighbours) + 5);
+    if (w.hits.size() < size_t(maxNeighbours) + 5) w.hits.resize(size_t(maxNeighbours) + 5);
     uint32_t* hits = w.hits.data();
     // Drops the bits past a run's end.
     static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
-    for (uint32_t k = b; k < e; ++k) {
-        const uint32_t i = order[k];
-        Vec3 push(0.0f);
-        bool settled = false;
-        if (cellFlags_[k] & kOnMesh) {
-            const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
-            // Those within reach and at least as important, in cell order, up to the cap: the
-            // agent itself is one of them (at distance 0, of its own rank).
-            const NeighbourTest test(cols, probe);
-            uint32_t begin[3], end[3];
-            grid_.runsNearItem(k, begin, end);
-            uint32_t found = 0;
-            for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
-                const uint32_t last = end[row];
-                for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
-                    unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
-                    while (bits != 0) {
-                        hits[found++] = m0 + uint32_t(std::countr_zero(bits));
-                        bits &= bits - 1u;
-                    }
-                }
-            }
-            const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
-            const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
-            uint32_t count = 0;
-            for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
-                const uint32_t m = hits[h];
-                if (m == k) continue;
-                float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
-                const float reach = (probe.radius + cols.radius[m]) * range;
-                const float d = std::sqrt(dx * dx + dz * dz);
-                if (d < 1e-4f) {
-                    // Same spot: part along a direction fixed by the pair, opposite for each.
-                    const uint32_t j = order[m];
-                    const uint32_t lo = std::min(i, j), hi = std::max(i, j);
-                    const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                    const float s = i < j ? 1.0f : -1.0f;
-                    float sn, cs;
-                    core::stable::sincos(a, sn, cs);
-                    dx = s * cs;
-                    dz = s * sn;
-                } else {
-                    dx /= d;
-                    dz /= d;
-                }
-                const float wgt = 1.0f - d / reach;
-                push.x += dx * wgt;
-                push.z += dz * wgt;
-                ++count;
-                // Bound for the same place and nearer to it: wait behind one who arrived or
-                // waits there, or behind anyone once the goal is within reach. Only a nearer
-                // neighbour holds an agent back, so the one nearest the goal always walks on.
-                const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
-                if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                    const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
-                    if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                        settled = true;
-                }
+    const uint32_t* order = grid_.items().data();
+    const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
+    // Those within reach and at least as important, in cell order, up to the cap: the
+    // agent itself is one of them (at distance 0, of its own rank).
+    const NeighbourTest test(cols, probe);
+    uint32_t begin[3], end[3];
+    grid_.runsNearItem(k, begin, end);
+    uint32_t found = 0;
+    for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
+        const uint32_t last = end[row];
+        for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
+            unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
+            while (bits != 0) {
+                hits[found++] = m0 + uint32_t(std::countr_zero(bits));
+                bits &= bits - 1u;
             }
         }
-        push_[i] = push;
-        settled_[i] = settled;
+    }
+    const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+    const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
+    uint32_t count = 0;
+    for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
+        const uint32_t m = hits[h];
+        if (m == k) continue;
+        float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
+        const float reach = (probe.radius + cols.radius[m]) * range;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < 1e-4f) {
+            // Same spot: part along a direction fixed by the pair (by their slots, which
+            // do not change as the crowd is reordered), opposite for each.
+            const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
+            const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
+            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+            const float s = si < sj ? 1.0f : -1.0f;
+            float sn, cs;
+            core::stable::sincos(a, sn, cs);
+            dx = s * cs;
+            dz = s * sn;
+        } else {
+            const float inv = 1.0f / d;
+            dx *= inv;
+            dz *= inv;
+        }
+        const float wgt = 1.0f - d / reach;
+        push.x += dx * wgt;
+        push.z += dz * wgt;
+        ++count;
+        // Bound for the same place and nearer to it: wait behind one who arrived or
+        // waits there, or behind anyone once the goal is within reach. Only a nearer
+        // neighbour holds an agent back, so the one nearest the goal always walks on.
+        const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+        if (otherX * otherX + otherZ * otherZ < reach * reach) {
+            const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
+            if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                settled = true;
+        }
     }
 }
 
@@ -1122,7 +1156,7 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
     pos_[i] = np;
 }
 
-void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
+void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled) {
     uint16_t f = uint16_t(flags_[i] & ~kWaiting);
     if (!(f & kOnMesh) || poly_[i] == kNone) return;
     const Vec3 p = pos_[i];
@@ -1149,10 +1183,10 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         // the agent moved a little since the last time, or after a long while as a safeguard.
         // Stepping onto the next polygon of a tree's way keeps the way ahead as it was, unless
         // the corner was only where the look-ahead ended.
-        const float fx = p.x - cornerFrom_[i].x, fz = p.z - cornerFrom_[i].z;
+        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
         const float again = kRepullStep * radius_[i];
         const float againSq = again * again;
-        const float lx = corner.x - cornerFrom_[i].x, lz = corner.z - cornerFrom_[i].z;
+        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
         const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
         const bool offLine = side * side > againSq * (lx * lx + lz * lz);
         bool onWay = cornerPoly_[i] == here;
@@ -1164,7 +1198,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
         const float toCornerSq = dx * dx + dz * dz;
         if (!onWay || offLine || toCornerSq < againSq ||
             (fx * fx + fz * fz >= againSq &&
-             (toCornerSq < near * near || ((frame_ + i) & (kCornerRefreshFrames - 1)) == 0))) {
+             (toCornerSq < near * near || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0))) {
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
@@ -1206,7 +1240,8 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
-                cornerFrom_[i] = {p.x, p.z};
+                cornerFromX_[i] = p.x;
+                cornerFromZ_[i] = p.z;
                 f = cut ? uint16_t(f | kCornerCut) : uint16_t(f & ~kCornerCut);
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
@@ -1223,7 +1258,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
                 if (toStop <= settings_.arrivalTolerance) {
                     f |= kArrived;
                     want = 0.0f;
-                } else if (settled_[i]) {
+                } else if (settled) {
                     f |= kWaiting;
                     want = 0.0f;
                 } else {
@@ -1236,7 +1271,7 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w) {
             if (dist > 1e-6f) desired = Vec3(dx, 0.0f, dz) * (want / dist);
         }
     }
-    desired += push_[i] * (settings_.separationWeight * speed);
+    desired += push * (settings_.separationWeight * speed);
     const float d2 = glm::dot(desired, desired);
     if (d2 > speed * speed) desired *= speed / std::sqrt(d2);
 

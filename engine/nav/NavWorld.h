@@ -88,6 +88,13 @@ public:
     bool removeAgent(NavAgentHandle h);
     bool isValid(NavAgentHandle h) const { return denseIndex(h) != kNone; }
     uint32_t agentCount() const { return uint32_t(denseSlot_.size()); }
+    // Where the agent sits in the crowd's storage, 0..agentCount()-1, or kNotStored for a stale
+    // handle. Every so many updates the crowd stores its agents in the grid's cell order, so
+    // neighbours sit together in memory; orderVersion() counts those reorders, and callers
+    // keeping rows beside the agents can sort theirs the same way when it changes.
+    static constexpr uint32_t kNotStored = std::numeric_limits<uint32_t>::max();
+    uint32_t storageIndex(NavAgentHandle h) const { return denseIndex(h); }
+    uint32_t orderVersion() const { return orderVersion_; }
 
     // Queues a path request (a queued request of the same agent is replaced in place); false
     // when the agent is off the mesh or the handle is stale. A destination equal to a path
@@ -241,9 +248,15 @@ private:
     // Polygons (dense) from `from` toward its tree's root, at most `max`; true when the root is among them.
     bool walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const;
     void steer(float dt);
-    // Separation push and waiting of the agents at [b, e) of the grid's cell order.
-    void separate(uint32_t b, uint32_t e, Worker& w);
-    void steerAgent(uint32_t i, float dt, Worker& w);
+    // Calls f on every per-agent array (those indexed densely), the slot of each last.
+    template <class F>
+    void forEachColumn(F&& f);
+    // Stores the agents in the grid's cell order (the grid is renumbered to match).
+    void storeInCellOrder();
+    // Separation push of agent i, at k in the grid's cell order, and whether it waits for
+    // others gathered at its destination (both left as they are off the mesh).
+    void separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const;
+    void steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
     // answers; most moves are settled by the clearance left from an earlier answer.
@@ -273,10 +286,7 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
-    struct Spot {
-        float x, z;
-    };
-    std::vector<Spot> cornerFrom_;  // where the agent stood when its corner was worked out
+    std::vector<float> cornerFromX_, cornerFromZ_;  // where it stood when its corner was worked out
     // How far it may move and still stand in its polygon (0: ask the polygon again).
     std::vector<float> clear_;
     std::vector<uint32_t> askedAt_;  // update count when its latest request came
@@ -284,11 +294,18 @@ private:
     uint32_t frame_ = 0;  // staggers the periodic corner refresh across agents
     std::vector<uint32_t> denseSlot_;
     // Per-frame scratch of the steering pass.
-    std::vector<Vec3> push_;        // separation from neighbours
-    std::vector<uint8_t> settled_;  // blocked near its goal by others bound for it
     std::vector<float> cellX_, cellZ_, cellRadius_, cellDestX_, cellDestZ_;  // by grid cell order
     std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
+    // Scratch of storeInCellOrder, one per element type: each array is gathered into it and
+    // swapped with it.
+    std::vector<Vec3> reorderVec3_;
+    std::vector<float> reorderFloat_;
+    std::vector<uint32_t> reorderU32_;
+    std::vector<uint16_t> reorderU16_;
+    std::vector<uint8_t> reorderU8_;
+    uint32_t orderVersion_ = 0;
+    uint32_t reorderedAt_ = 0;  // frame_ of the last reorder
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;

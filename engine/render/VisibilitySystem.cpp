@@ -1,7 +1,9 @@
 #include "engine/render/VisibilitySystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
@@ -122,7 +124,10 @@ void VisibilitySystem::onVisibility() {
     // fills its parents' cached matrices, so children wait for the serial pass, which also
     // collects the changes in renderer order from the flags.
     constexpr uint8_t kSeen = 1, kChanged = 2, kLater = 4;
-    seen_.resize(n);
+    // The flags are read eight at a time below, so the scratch is padded with zeros.
+    const size_t words = (n + 7) / 8;
+    seen_.resize(words * 8);
+    std::fill(seen_.begin() + std::ptrdiff_t(n), seen_.end(), uint8_t(0));
     uint8_t* flags = seen_.data();
     std::atomic<size_t> tested{0}, visible{0};
     engine::core::Parallel::forRange(uint32_t(n), 1024, [&](uint32_t b, uint32_t e) {
@@ -153,21 +158,30 @@ void VisibilitySystem::onVisibility() {
     });
     testedCount_ = tested.load();
     visibleCount_ = visible.load();
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t f = flags[i];
-        if (f == 0) continue;
-        if (f == kLater) {
-            RendererRow& row = rows[i];
-            const uint8_t seen = cullByMatrix(row);
-            ++testedCount_;
-            visibleCount_ += seen;
-            f = seen;
-            if (row.visible != seen) {
-                row.visible = seen;
-                f |= kChanged;
+    // Only changes and children need this pass: a few dozen of thousands of renderers. Testing
+    // eight flags at once keeps the seen/unseen mix of the rows from costing a mispredicted
+    // branch per renderer.
+    constexpr uint64_t kWordMask = 0x0101010101010101ull * (kChanged | kLater);
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t word;
+        std::memcpy(&word, flags + w * 8, sizeof word);
+        if ((word & kWordMask) == 0) continue;
+        const size_t end = std::min(n, w * 8 + 8);
+        for (size_t i = w * 8; i < end; ++i) {
+            uint8_t f = flags[i];
+            if (f == kLater) {
+                RendererRow& row = rows[i];
+                const uint8_t seen = cullByMatrix(row);
+                ++testedCount_;
+                visibleCount_ += seen;
+                f = seen;
+                if (row.visible != seen) {
+                    row.visible = seen;
+                    f |= kChanged;
+                }
             }
+            if (f & kChanged) changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), (f & kSeen) != 0});
         }
-        if (f & kChanged) changes_.push_back(Change{engine::core::Ref<Renderer>(owners[i]), (f & kSeen) != 0});
     }
     for (const Change& ch : changes_) dispatch(ch);
 }

@@ -283,4 +283,35 @@ TEST_F(VisibilityTest, NeedsAnEnabledCameraAndLiveRenderer) {
     EXPECT_EQ(visibility->visibleCount(), 2u);
 }
 
+// The pass finds its few changes among many unchanged rows; a change or a child in any place,
+// the last rows of a count that is not a multiple of eight included, must be found, once.
+TEST_F(VisibilityTest, ChangesAnywhereInTheRowsAreReportedOnce) {
+    std::vector<Thing> roots;
+    for (int i = 0; i < 19; ++i) roots.push_back(thing({float(i % 5) - 2.0f, 0, i % 2 ? 20.0f : -20.0f}));
+    Thing parent = thing({0, 0, -20}, "Parent");
+    Thing child = thing({0, 0, 0}, "Child");
+    child.go->transform().setParent(&parent.go->transform(), false);
+    frames(1);
+    const size_t firstVisible = visibility->visibleCount();
+    EXPECT_EQ(firstVisible, 9u);  // the odd rows
+    for (size_t i = 0; i < roots.size(); ++i) EXPECT_EQ(roots[i].probe->becameVisible, int(i % 2)) << i;
+
+    // Flip the first, a middle and the last root, and the child through its parent.
+    for (size_t i : {size_t(0), size_t(9), roots.size() - 1}) {
+        const Vec3 p = roots[i].go->transform().position();
+        roots[i].go->transform().setPosition({p.x, p.y, -p.z});
+    }
+    parent.go->transform().setPosition({0, 0, 20});
+    frames(2);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const bool flipped = i == 0 || i == 9 || i == roots.size() - 1;
+        const bool nowSeen = (i % 2 == 1) != flipped;
+        EXPECT_EQ(roots[i].renderer->isVisible(), nowSeen) << i;
+        EXPECT_EQ(roots[i].probe->becameVisible + roots[i].probe->becameInvisible, int(i % 2) + (flipped ? 1 : 0)) << i;
+    }
+    EXPECT_EQ(child.probe->becameVisible, 1);
+    EXPECT_EQ(parent.probe->becameVisible, 1);
+    EXPECT_EQ(visibility->testedCount(), roots.size() + 2);
+}
+
 }  // namespace
