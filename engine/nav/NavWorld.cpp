@@ -25,7 +25,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-// A corner is worked out again at least this often, in frames (a power of two).
+// An agent pushed off the line to its corner works it out again this often, in frames, and
+// any agent at least every kCornerRefreshFrames (powers of two).
+constexpr uint32_t kCornerCheckFrames = 32;
 constexpr uint32_t kCornerRefreshFrames = 256;
 // How far, in radii, an agent may drift off the line to its corner, and must move before it
 // looks again near the corner.
@@ -74,6 +76,7 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
     std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
+    int corners = 0;             // corners worked out in this update
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -917,7 +920,9 @@ void NavWorld::update(float dt) {
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();
+    for (auto& w : workers_) w->corners = 0;
     if (dt > 0.0f && std::isfinite(dt)) steer(dt);
+    for (const auto& w : workers_) stats_.corners += w->corners;
     growTrees(treeBudget);
 }
 
@@ -1178,11 +1183,11 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
         // From a point on the straight line to its corner the string pulls to that same
-        // corner, along the same way. So the corner is worked out again only on a new way, off
-        // the line (others pushed it aside), right at the corner, near it to turn it early once
-        // the agent moved a little since the last time, or after a long while as a safeguard.
-        // Stepping onto the next polygon of a tree's way keeps the way ahead as it was, unless
-        // the corner was only where the look-ahead ended.
+        // corner, along the same way. So the corner is worked out again on a new way, right at
+        // the corner, near it to turn it early once the agent moved a little since the last
+        // time, every so many frames when others pushed it off the line, and after a long
+        // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
+        // ahead as it was, unless the corner was only where the look-ahead ended.
         const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
         const float again = kRepullStep * radius_[i];
         const float againSq = again * again;
@@ -1196,9 +1201,11 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
             if (onWay) cornerPoly_[i] = here;
         }
         const float toCornerSq = dx * dx + dz * dz;
-        if (!onWay || offLine || toCornerSq < againSq ||
-            (fx * fx + fz * fz >= againSq &&
-             (toCornerSq < near * near || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0))) {
+        const bool moved = fx * fx + fz * fz >= againSq;
+        const uint32_t stagger = frame_ + denseSlot_[i];
+        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
+            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+            ++w.corners;
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;

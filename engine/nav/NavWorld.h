@@ -65,6 +65,7 @@ struct NavFrameStats {
     int treePolygons = 0;        // polygons the trees settled
     int requestsServed = 0;      // requests that got their answer (a way or a stale path)
     int requestsLate = 0;        // of these, answered more than two updates after the asking
+    int corners = 0;             // steering corners worked out (string pulls and corridor corners)
 };
 
 // Names a path target; see NavWorld::addTarget.

@@ -429,6 +429,7 @@ TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
     }
     size_t settledBytes = 0;
     bool entered = false;
+    long corners = 0;
     float t = 0.0f;
     for (int f = 0; f < 30 * 40; ++f, t += kDt) {
         if (f < 30 * 30) leader = leaderAt(t);  // round the block, then it stops
@@ -436,6 +437,7 @@ TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
         for (const auto& a : toNode) ASSERT_TRUE(world.setDestination(a, node));
         for (const auto& a : toLeader) ASSERT_TRUE(world.setDestination(a, leader));
         world.update(kDt);
+        if (f >= 30 * 31) corners += world.lastFrameStats().corners;
         for (const auto& a : toNode) {
             EXPECT_TRUE(world.hasPath(a));
             EXPECT_FALSE(world.pathPending(a));
@@ -444,6 +446,8 @@ TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
         if (f == 30 * 10) settledBytes = world.treeBytes();
     }
     EXPECT_FALSE(entered);
+    // Asked every frame for goals that stay put, they work their corners out only now and then.
+    EXPECT_LT(corners, 30L * 9 * 40 / 4);
     // Twenty seconds of trees for a leader on the move cost no more than the first ten did.
     EXPECT_LE(world.treeBytes(), settledBytes + settledBytes / 2);
     auto meanDistance = [&](const std::vector<NavAgentHandle>& v, const Vec3& goal) {
