@@ -54,11 +54,15 @@ private:
     GameObject* gameObject_ = nullptr;
 };
 
-// Bits of the per-frame callbacks a behaviour overrides.
+// Bits of the per-frame callbacks a behaviour overrides, and of its contact handlers (the
+// physics tells only behaviours that have them).
 enum CallbackBits : uint32_t {
     kUpdate = 1u << 0,
     kLateUpdate = 1u << 1,
     kFixedUpdate = 1u << 2,
+    kTriggerEnter = 1u << 3,
+    kCollisionEnter = 1u << 4,
+    kAllCallbacks = kUpdate | kLateUpdate | kFixedUpdate | kTriggerEnter | kCollisionEnter,
 };
 
 class Behaviour : public Component {
@@ -84,11 +88,16 @@ public:
     // Physics and visibility notifications; `other` is the other collider component.
     virtual void onTriggerEnter(Component& other) {}
     virtual void onCollisionEnter(Component& other) {}
+    // True while its contact handlers would do nothing with any contact, and certain to stay so
+    // through the delivery of the current physics step whatever other handlers do meanwhile.
+    // The physics asks across the workers before it delivers a step's contacts and drops those
+    // on which every handler of both objects says so: an override must only read.
+    virtual bool ignoresContacts() const { return false; }
     virtual void onBecameVisible() {}
     virtual void onBecameInvisible() {}
     virtual void onApplicationFocus(bool focused) {}
 
-    virtual uint32_t callbackMask() const { return kUpdate | kLateUpdate | kFixedUpdate; }
+    virtual uint32_t callbackMask() const { return kAllCallbacks; }
     bool isBehaviour() const override { return true; }
 
     // Timed routines owned by this behaviour: they stop when it is destroyed or its object
@@ -112,6 +121,7 @@ private:
     bool enabledCalled_ = false;   // onEnable delivered and not yet matched by onDisable
     bool startQueued_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};
+    uint32_t routineCount_ = 0;  // timed routines this behaviour owns (kept by the scene)
 };
 
 template <class T, class Base = Component>
@@ -130,6 +140,8 @@ constexpr uint32_t callbackMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) m |= kUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Behaviour::*)()>) m |= kLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>) m |= kFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), void (Behaviour::*)(Component&)>) m |= kTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), void (Behaviour::*)(Component&)>) m |= kCollisionEnter;
     return m;
 }
 }  // namespace detail

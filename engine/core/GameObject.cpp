@@ -57,6 +57,8 @@ Component& GameObject::attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     c->gameObject_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
+    ++attachCount_;
     if (scene_ && !template_) scene_->componentAttached(*this, ref);
     return ref;
 }

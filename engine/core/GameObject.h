@@ -79,6 +79,11 @@ public:
     }
     Component& attach(std::unique_ptr<Component> c);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or removed, so what is worked out from the list
+    // can be kept until then.
+    uint32_t componentsVersion() const { return componentsVersion_; }
+    // Components attached to any object so far.
+    static uint64_t attachCount() { return attachCount_; }
 
     // Called by the transform when the parent changes (activity may change).
     void onParentChanged();
@@ -94,6 +99,8 @@ private:
     bool persistent_ = false;
     bool destroyPending_ = false;
     bool lastActiveInHierarchy_ = false;
+    uint32_t componentsVersion_ = 0;
+    static inline uint64_t attachCount_ = 0;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;  // owned: components_[0]
     std::vector<std::unique_ptr<Component>> components_;

@@ -12,10 +12,10 @@ Scene::Scene() = default;
 
 Scene::~Scene() {
     // Tear down without callbacks into game code: the process or test is finishing.
-    for (auto& e : coroutines_) {
+    for (auto& e : routines_) {
         if (e.handle) e.handle.destroy();
     }
-    coroutines_.clear();
+    routines_.clear();
     invokes_.clear();
     for (auto& l : lists_) l.clear();
     // Children before parents is not needed: GameObject's destructor detaches.
@@ -110,6 +110,7 @@ GameObject& Scene::cloneHierarchy(const GameObject& original, Transform* parent)
                 map[sc.instanceId()] = cc.get();
                 cc->gameObject_ = &dst;
                 dst.components_.push_back(std::move(cc));
+                ++dst.componentsVersion_;
             }
             const auto& kids = st.children();
             for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back({&(*k)->gameObject(), &dt});
@@ -433,33 +434,93 @@ void Scene::startCoroutine(Behaviour& owner, Coroutine&& routine) {
         h.destroy();
         return;
     }
-    coroutines_.push_back(CoroutineEntry{Ref<Behaviour>(&owner), h});
+    uint32_t slot;
+    if (!freeRoutineSlots_.empty()) {
+        slot = freeRoutineSlots_.back();
+        freeRoutineSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(routines_.size());
+        routines_.emplace_back();
+    }
+    routines_[slot] = CoroutineEntry{Ref<Behaviour>(&owner), h, nextRoutineSeq_++, false};
+    ++owner.routineCount_;
+    ++liveRoutines_;
+    fileRoutine(slot);
+}
+
+namespace {
+// Min-heap order of the std heap functions: the earliest due time on top, then start order.
+bool laterRoutine(const auto& a, const auto& b) { return a.at > b.at || (a.at == b.at && a.seq > b.seq); }
+}  // namespace
+
+void Scene::fileRoutine(uint32_t slot) {
+    const CoroutineEntry& e = routines_[slot];
+    const auto& p = e.handle.promise();
+    switch (p.wait) {
+        case WaitKind::Seconds:
+            timedRoutines_.push_back(TimedRoutine{p.resumeAt, e.seq, slot});
+            std::push_heap(timedRoutines_.begin(), timedRoutines_.end(), laterRoutine<TimedRoutine, TimedRoutine>);
+            break;
+        case WaitKind::FixedStep: fixedRoutines_.push_back(WaitingRoutine{e.seq, slot}); break;
+        default: polledRoutines_.push_back(WaitingRoutine{e.seq, slot}); break;
+    }
+}
+
+void Scene::releaseRoutine(uint32_t slot) {
+    CoroutineEntry& e = routines_[slot];
+    Coroutine::Handle h = e.handle;
+    if (!h) return;
+    if (Behaviour* owner = e.owner.get()) --owner->routineCount_;
+    e.handle = {};
+    e.owner.reset();
+    e.stopRequested = false;
+    freeRoutineSlots_.push_back(slot);
+    --liveRoutines_;
+    h.destroy();
 }
 
 void Scene::stopCoroutines(const Behaviour& owner) {
-    for (auto& e : coroutines_) {
-        if (e.handle && e.owner.get() == &owner) {
-            e.handle.destroy();
-            e.handle = {};
+    if (owner.routineCount_ == 0) return;  // most behaviours never start one
+    for (uint32_t slot = 0; slot < routines_.size() && owner.routineCount_ > 0; ++slot) {
+        CoroutineEntry& e = routines_[slot];
+        if (!e.handle || e.owner.slot_ != owner.slot() || e.owner.generation_ != owner.generation()) continue;
+        if (int64_t(slot) == runningRoutine_) {
+            e.stopRequested = true;  // it stopped its own owner: ends when it next suspends
+            continue;
         }
+        releaseRoutine(slot);
     }
 }
 
 void Scene::resumeCoroutines(WaitKind phase, double now, long long frame) {
-    size_t n = coroutines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Coroutine::Handle h = coroutines_[i].handle;
-        if (!h) continue;
-        // At a fixed step only routines waiting for one can run; the rest are looked at (and
-        // dropped with a gone or inactive owner) in the frame's pass later in this frame,
-        // without reaching through every owner at every step.
-        if (phase == WaitKind::FixedStep && h.promise().wait != WaitKind::FixedStep) continue;
-        Behaviour* owner = coroutines_[i].owner.get();
+    // Only routines that may run now are looked at; a routine whose owner is gone or inactive
+    // is dropped when it comes up (destroying or deactivating an owner through the scene
+    // stops its routines at once).
+    std::vector<WaitingRoutine>& due = dueRoutines_;
+    due.clear();
+    if (phase == WaitKind::FixedStep) {
+        due.swap(fixedRoutines_);
+    } else {
+        due.swap(polledRoutines_);
+        while (!timedRoutines_.empty() && now + 1e-9 >= timedRoutines_.front().at) {
+            due.push_back(WaitingRoutine{timedRoutines_.front().seq, timedRoutines_.front().slot});
+            std::pop_heap(timedRoutines_.begin(), timedRoutines_.end(), laterRoutine<TimedRoutine, TimedRoutine>);
+            timedRoutines_.pop_back();
+        }
+    }
+    // Routines that became due together run in the order they were started.
+    std::sort(due.begin(), due.end(), [](const WaitingRoutine& a, const WaitingRoutine& b) { return a.seq < b.seq; });
+    for (size_t i = 0; i < due.size(); ++i) {
+        const uint32_t slot = due[i].slot;
+        if (routines_[slot].seq != due[i].seq || !routines_[slot].handle) continue;  // stopped meanwhile
+        Coroutine::Handle h = routines_[slot].handle;
+        Behaviour* owner = routines_[slot].owner.get();
         if (!owner || !owner->gameObject().activeInHierarchy()) {
-            h.destroy();
-            coroutines_[i].handle = {};
+            releaseRoutine(slot);
             continue;
         }
+        // While its predicate or body runs, stopping this routine only marks it.
+        runningRoutine_ = slot;
         auto& p = h.promise();
         bool ready = false;
         switch (p.wait) {
@@ -469,16 +530,25 @@ void Scene::resumeCoroutines(WaitKind phase, double now, long long frame) {
             case WaitKind::NextFrame: ready = phase == WaitKind::Seconds && frame >= p.resumeFrame; break;
             case WaitKind::None: ready = phase == WaitKind::Seconds; break;
         }
-        if (!ready) continue;
-        // The vector may grow while the routine runs: keep using the index.
-        if (resumeOne(h)) {
-            h.destroy();
-            if (i < coroutines_.size() && coroutines_[i].handle == h) coroutines_[i].handle = {};
+        const bool done = ready && !routines_[slot].stopRequested && resumeOne(h);  // routines_ may grow
+        runningRoutine_ = -1;
+        if (!ready && !routines_[slot].stopRequested) {
+            fileRoutine(slot);
+        } else if (done || routines_[slot].stopRequested) {
+            releaseRoutine(slot);
+        } else {
+            fileRoutine(slot);
         }
     }
-    coroutines_.erase(std::remove_if(coroutines_.begin(), coroutines_.end(),
-                                     [](const CoroutineEntry& e) { return !e.handle; }),
-                      coroutines_.end());
+    due.clear();
+    // Routines stopped before their time leave their heap entries behind; drop them once they
+    // outnumber the live ones.
+    if (timedRoutines_.size() > 64 && timedRoutines_.size() > 2 * liveRoutines_) {
+        std::erase_if(timedRoutines_, [this](const TimedRoutine& t) {
+            return routines_[t.slot].seq != t.seq || !routines_[t.slot].handle;
+        });
+        std::make_heap(timedRoutines_.begin(), timedRoutines_.end(), laterRoutine<TimedRoutine, TimedRoutine>);
+    }
 }
 
 // ---- destruction ----------------------------------------------------------------------------
@@ -532,7 +602,10 @@ void Scene::flushDestroyed() {
         }
         auto f = std::find_if(g.components_.begin(), g.components_.end(),
                               [c](const auto& p) { return p.get() == c; });
-        if (f != g.components_.end()) g.components_.erase(f);
+        if (f != g.components_.end()) {
+            g.components_.erase(f);
+            ++g.componentsVersion_;
+        }
     }
     pendingComponentDestroy_.clear();
     for (size_t i = 0; i < pendingDestroy_.size(); ++i) {

@@ -110,12 +110,25 @@ public:
     void invokeRepeating(Behaviour& owner, std::function<void()> fn, float firstDelay, float period);
     void cancelInvokes(const Behaviour& owner);
     bool running() const { return !suspended_; }
-    size_t coroutineCount() const { return coroutines_.size(); }
+    size_t coroutineCount() const { return liveRoutines_; }
 
 private:
+    // A running routine, kept in a slot of routines_ until it ends or is stopped. seq is the
+    // start order: routines due in the same pass resume in that order.
     struct CoroutineEntry {
         Ref<Behaviour> owner;
         Coroutine::Handle handle;
+        uint64_t seq = 0;
+        bool stopRequested = false;  // stopped while it runs: ended once it suspends
+    };
+    struct WaitingRoutine {
+        uint64_t seq;
+        uint32_t slot;
+    };
+    struct TimedRoutine {
+        double at;
+        uint64_t seq;
+        uint32_t slot;
     };
     struct InvokeEntry {
         Ref<Behaviour> owner;
@@ -138,6 +151,8 @@ private:
     void destroyNow(GameObject& go);
     void collectSubtree(GameObject& go, std::vector<GameObject*>& out);
     bool resumeOne(Coroutine::Handle h);
+    void fileRoutine(uint32_t slot);
+    void releaseRoutine(uint32_t slot);
     void compactLists();
 
     std::string name_;
@@ -151,7 +166,18 @@ private:
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     std::vector<Ref<Component>> pendingComponentDestroy_;
-    std::vector<CoroutineEntry> coroutines_;
+    // Routines are filed by what they wait for, so a pass reaches only those that can run:
+    // the ones waiting for seconds in a heap by due time, the ones waiting for a fixed step,
+    // and the few polled every frame (a condition, the next frame).
+    std::vector<CoroutineEntry> routines_;  // by slot; a free slot has no handle
+    std::vector<uint32_t> freeRoutineSlots_;
+    std::vector<TimedRoutine> timedRoutines_;  // min-heap on (at, seq); may hold stopped ones
+    std::vector<WaitingRoutine> fixedRoutines_;
+    std::vector<WaitingRoutine> polledRoutines_;
+    std::vector<WaitingRoutine> dueRoutines_;  // scratch of a pass
+    uint64_t nextRoutineSeq_ = 0;
+    size_t liveRoutines_ = 0;
+    int64_t runningRoutine_ = -1;  // slot of the routine being resumed, or -1
     std::vector<InvokeEntry> invokes_;
 };
 

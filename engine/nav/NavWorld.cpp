@@ -76,7 +76,10 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
     std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
-    int corners = 0;             // corners worked out in this update
+    // Per agent of the chunk being steered: the separation's push, and whether it waits.
+    std::vector<Vec3> push;
+    std::vector<uint8_t> settled;
+    int corners = 0;  // corners worked out in this update
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -978,16 +981,20 @@ void NavWorld::steer(float dt) {
             }
         });
     }
-    // Each agent's push is worked out and used at once: the pass reads only the copies above
-    // of what others had at the start of the step, so steering one moves no one's input.
+    // Each chunk works out its agents' pushes, then steers them at once: the pushes read only
+    // the copies above of what others had at the start of the step, so steering moves no
+    // one's input.
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
         Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
-        for (uint32_t k = b; k < e; ++k) {
-            Vec3 push(0.0f);
-            bool settled = false;
-            const uint32_t i = gridded ? order[k] : k;
-            if (gridded) separate(k, i, w, push, settled);
-            steerAgent(i, dt, w, push, settled);
+        if (w.push.size() < e - b) {
+            w.push.resize(e - b);
+            w.settled.resize(e - b);
+        }
+        if (gridded) {
+            separate(b, e, w);
+            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, w.push[k - b], w.settled[k - b] != 0);
+        } else {
+            for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w, Vec3(0.0f), false);
         }
     });
 }
@@ -1022,8 +1029,7 @@ void NavWorld::storeInCellOrder() {
     ++orderVersion_;
 }
 
-void NavWorld::separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const {
-    if (!(cellFlags_[k] & kOnMesh)) return;
+void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
     const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
     const float range = settings_.separationRange;
     const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
@@ -1033,61 +1039,70 @@ void NavWorld::separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& set
     // Drops the bits past a run's end.
     static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
     const uint32_t* order = grid_.items().data();
-    const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
-    // Those within reach and at least as important, in cell order, up to the cap: the
-    // agent itself is one of them (at distance 0, of its own rank).
-    const NeighbourTest test(cols, probe);
-    uint32_t begin[3], end[3];
-    grid_.runsNearItem(k, begin, end);
-    uint32_t found = 0;
-    for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
-        const uint32_t last = end[row];
-        for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
-            unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
-            while (bits != 0) {
-                hits[found++] = m0 + uint32_t(std::countr_zero(bits));
-                bits &= bits - 1u;
+    for (uint32_t k = b; k < e; ++k) {
+        Vec3& push = w.push[k - b];
+        push = Vec3(0.0f);
+        w.settled[k - b] = 0;
+        if (!(cellFlags_[k] & kOnMesh)) continue;
+        const uint32_t i = order[k];
+        bool settled = false;
+        const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
+        // Those within reach and at least as important, in cell order, up to the cap: the
+        // agent itself is one of them (at distance 0, of its own rank).
+        const NeighbourTest test(cols, probe);
+        uint32_t begin[3], end[3];
+        grid_.runsNearItem(k, begin, end);
+        uint32_t found = 0;
+        for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
+            const uint32_t last = end[row];
+            for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
+                unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
+                while (bits != 0) {
+                    hits[found++] = m0 + uint32_t(std::countr_zero(bits));
+                    bits &= bits - 1u;
+                }
             }
         }
-    }
-    const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
-    const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
-    uint32_t count = 0;
-    for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
-        const uint32_t m = hits[h];
-        if (m == k) continue;
-        float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
-        const float reach = (probe.radius + cols.radius[m]) * range;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        if (d < 1e-4f) {
-            // Same spot: part along a direction fixed by the pair (by their slots, which
-            // do not change as the crowd is reordered), opposite for each.
-            const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
-            const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
-            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-            const float s = si < sj ? 1.0f : -1.0f;
-            float sn, cs;
-            core::stable::sincos(a, sn, cs);
-            dx = s * cs;
-            dz = s * sn;
-        } else {
-            const float inv = 1.0f / d;
-            dx *= inv;
-            dz *= inv;
+        const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+        const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
+        uint32_t count = 0;
+        for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
+            const uint32_t m = hits[h];
+            if (m == k) continue;
+            float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
+            const float reach = (probe.radius + cols.radius[m]) * range;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < 1e-4f) {
+                // Same spot: part along a direction fixed by the pair (by their slots, which
+                // do not change as the crowd is reordered), opposite for each.
+                const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
+                const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
+                const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                const float s = si < sj ? 1.0f : -1.0f;
+                float sn, cs;
+                core::stable::sincos(a, sn, cs);
+                dx = s * cs;
+                dz = s * sn;
+            } else {
+                const float inv = 1.0f / d;
+                dx *= inv;
+                dz *= inv;
+            }
+            const float wgt = 1.0f - d / reach;
+            push.x += dx * wgt;
+            push.z += dz * wgt;
+            ++count;
+            // Bound for the same place and nearer to it: wait behind one who arrived or
+            // waits there, or behind anyone once the goal is within reach. Only a nearer
+            // neighbour holds an agent back, so the one nearest the goal always walks on.
+            const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+            if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
+                if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                    settled = true;
+            }
         }
-        const float wgt = 1.0f - d / reach;
-        push.x += dx * wgt;
-        push.z += dz * wgt;
-        ++count;
-        // Bound for the same place and nearer to it: wait behind one who arrived or
-        // waits there, or behind anyone once the goal is within reach. Only a nearer
-        // neighbour holds an agent back, so the one nearest the goal always walks on.
-        const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
-        if (otherX * otherX + otherZ * otherZ < reach * reach) {
-            const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
-            if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                settled = true;
-        }
+        w.settled[k - b] = settled;
     }
 }
 

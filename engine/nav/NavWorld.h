@@ -254,9 +254,9 @@ private:
     void forEachColumn(F&& f);
     // Stores the agents in the grid's cell order (the grid is renumbered to match).
     void storeInCellOrder();
-    // Separation push of agent i, at k in the grid's cell order, and whether it waits for
-    // others gathered at its destination (both left as they are off the mesh).
-    void separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const;
+    // Separation push of the agents at [b, e) of the grid's cell order, and whether each waits
+    // for others gathered at its destination, into the worker's chunk scratch.
+    void separate(uint32_t b, uint32_t e, Worker& w) const;
     void steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains

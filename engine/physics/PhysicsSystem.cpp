@@ -218,6 +218,8 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     rows_.push_back(row);
     shapes_.push_back(shape);
     pushed_.push_back(g);
+    receivers_.emplace_back();
+    refreshReceivers(c.listIndex_);  // now, so that its first contacts can be screened too
     if (byBody_.size() <= h.index) byBody_.resize(h.index + 1, nullptr);
     byBody_[h.index] = &c;
     c.pushed_ = {d.trigger, d.motion, d.userValue};
@@ -230,12 +232,14 @@ void PhysicsSystem::removeAt(uint32_t k) {
         rows_[k] = rows_[last];
         shapes_[k] = shapes_[last];
         pushed_[k] = pushed_[last];
+        receivers_[k] = receivers_[last];
         colliders_[k]->listIndex_ = k;
     }
     colliders_.pop_back();
     rows_.pop_back();
     shapes_.pop_back();
     pushed_.pop_back();
+    receivers_.pop_back();
 }
 
 void PhysicsSystem::remove(Collider& c) {
@@ -371,7 +375,21 @@ void PhysicsSystem::onFixedStep(float dt) {
     }
 
     world_.step(dt);
-    world_.dispatchEvents([this](const ContactEvent& e) {
+    // Contacts that no handler of either object would act on are found across the workers
+    // first; the rest are delivered in order. A component attached by a handler may act on
+    // anything, so from then on every contact is delivered.
+    const std::vector<ContactEvent>& events = world_.events();
+    ignored_.assign(events.size(), 0);
+    engine::core::Parallel::forRange(static_cast<uint32_t>(events.size()), 32, [&](uint32_t b, uint32_t e) {
+        for (uint32_t i = b; i < e; ++i) {
+            const uint32_t wanted =
+                events[i].kind == ContactKind::TriggerEnter ? engine::core::kTriggerEnter : engine::core::kCollisionEnter;
+            ignored_[i] = ignoredBy(events[i].a, wanted) && ignoredBy(events[i].b, wanted);
+        }
+    });
+    const uint64_t attaches = GameObject::attachCount();
+    world_.dispatchEvents([this, attaches](const ContactEvent& e, size_t i) {
+        if (ignored_[i] && GameObject::attachCount() == attaches) return;
         Collider* a = colliderOf(e.a);
         Collider* b = colliderOf(e.b);
         if (!a || !b) return;
@@ -385,16 +403,78 @@ bool PhysicsSystem::alive(const Collider* c) const {
     return c && owns(*c) && !c->gameObject().isDestroyed() && c->gameObject().activeInHierarchy();
 }
 
+bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted) const {
+    const Collider* c = colliderOf(h);
+    if (!c) return false;
+    const uint32_t k = c->listIndex_;
+    if (k >= colliders_.size() || colliders_[k] != c) return false;
+    const Receivers& r = receivers_[k];
+    if (r.count == Receivers::kUnknown || r.version != c->gameObject().componentsVersion()) return false;
+    for (uint8_t i = 0; i < r.count; ++i) {
+        if (!(r.bits[i] & wanted)) continue;
+        const auto* b = static_cast<const Behaviour*>(engine::core::Object::lookup(r.list[i].slot, r.list[i].generation));
+        if (b && !b->ignoresContacts()) return false;
+    }
+    return true;
+}
+
+void PhysicsSystem::refreshReceivers(uint32_t k) {
+    using engine::core::kCollisionEnter;
+    using engine::core::kTriggerEnter;
+    const GameObject& go = colliders_[k]->gameObject();
+    // Too many to keep are walked at each contact.
+    Receivers r;
+    r.version = go.componentsVersion();
+    uint8_t n = 0;
+    for (const auto& comp : go.components()) {
+        if (!comp->isBehaviour()) continue;
+        auto* b = static_cast<Behaviour*>(comp.get());
+        const uint32_t bits = b->callbackMask() & (kTriggerEnter | kCollisionEnter);
+        if (!bits) continue;
+        if (n == Receivers::kInline) {
+            n = Receivers::kUnknown;
+            break;
+        }
+        r.bits[n] = static_cast<uint8_t>(bits);
+        r.list[n++] = {b->slot(), b->generation()};
+    }
+    r.count = n;
+    receivers_[k] = r;
+}
+
+void PhysicsSystem::collectReceivers(ContactKind kind, const Collider& self) {
+    using engine::core::kCollisionEnter;
+    using engine::core::kTriggerEnter;
+    const uint32_t wanted = kind == ContactKind::TriggerEnter ? kTriggerEnter : kCollisionEnter;
+    const GameObject& go = self.gameObject();
+    const uint32_t k = self.listIndex_;
+    Receivers* kept = k < colliders_.size() && colliders_[k] == &self ? &receivers_[k] : nullptr;
+    if (kept && (kept->count == Receivers::kUnknown || kept->version != go.componentsVersion())) refreshReceivers(k);
+    if (kept && kept->count != Receivers::kUnknown) {
+        for (uint8_t i = 0; i < kept->count; ++i) {
+            if (!(kept->bits[i] & wanted)) continue;
+            if (auto* b = static_cast<Behaviour*>(engine::core::Object::lookup(kept->list[i].slot, kept->list[i].generation)))
+                calls_.emplace_back(b);
+        }
+        return;
+    }
+    for (const auto& comp : go.components()) {
+        if (!comp->isBehaviour()) continue;
+        auto* b = static_cast<Behaviour*>(comp.get());
+        if (b->callbackMask() & wanted) calls_.emplace_back(b);
+    }
+}
+
 void PhysicsSystem::deliver(ContactKind kind, Collider* self, Collider* other) {
     const Ref<Collider> selfRef(self), otherRef(other);
     if (!alive(self) || !alive(other)) return;
-    // Behaviours are collected first: a callback may add or remove components.
-    receivers_.clear();
-    for (const auto& comp : self->gameObject().components())
-        if (comp->isBehaviour()) receivers_.emplace_back(static_cast<Behaviour*>(comp.get()));
-    for (size_t i = 0; i < receivers_.size(); ++i) {
+    // Behaviours are collected first: a callback may add or remove components. Only those
+    // with a handler for the kind are told; the others' handlers do nothing.
+    calls_.clear();
+    collectReceivers(kind, *self);
+    for (size_t i = 0; i < calls_.size(); ++i) {
         if (!selfRef || !otherRef || !alive(selfRef.get()) || !alive(otherRef.get())) return;
-        Behaviour* b = receivers_[i].get();
+        Behaviour* b = calls_[i].get();
         if (!b || !b->isActiveAndEnabled()) continue;
         if (kind == ContactKind::TriggerEnter)
             b->onTriggerEnter(*otherRef.get());

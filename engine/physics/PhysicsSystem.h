@@ -109,7 +109,28 @@ private:
     static Rigidbody* rigidbodyOf(const Collider& c, const Rigidbody* leaving);
     static BodyMotion motionOf(const Collider& c, const Rigidbody* leaving);
     static uint64_t ownerOf(const Collider& c, const Rigidbody* leaving);
+    // The behaviours of a listed collider's object that have contact handlers, in component
+    // order, kept while the object's component list stays the same. An object with more than
+    // fit here is walked at each contact instead.
+    struct Receivers {
+        static constexpr uint8_t kInline = 3;
+        static constexpr uint8_t kUnknown = 0xFF;  // not worked out, or more than kInline
+        uint8_t count = kUnknown;
+        uint8_t bits[kInline] = {};  // CallbackBits of each, contact bits only
+        uint32_t version = 0;        // the object's componentsVersion when worked out
+        // Weak, as a Ref is: one destroyed since reads as gone.
+        struct Id {
+            uint32_t slot = 0, generation = 0;
+        } list[kInline] = {};
+    };
     bool alive(const Collider* c) const;
+    // Whether every behaviour of the body's object that handles `wanted` (a CallbackBits
+    // contact bit) ignores contacts now; false when that is not known. Only reads.
+    bool ignoredBy(BodyHandle h, uint32_t wanted) const;
+    // Receivers of list entry k, worked out again from its object's components.
+    void refreshReceivers(uint32_t k);
+    // Fills calls_ with the behaviours of self's object that handle `kind`.
+    void collectReceivers(ContactKind kind, const Collider& self);
     void deliver(ContactKind kind, Collider* self, Collider* other);
 
     PhysicsWorld world_;
@@ -121,12 +142,14 @@ private:
     std::vector<Row> rows_;
     std::vector<Shape> shapes_;
     std::vector<Geometry> pushed_;
+    std::vector<Receivers> receivers_;
     std::vector<Collider*> byBody_;   // by body handle index
     std::vector<Collider*> remake_;   // scratch: bodies to re-create after the pose pass
     std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
     std::vector<BodyPose> one_;       // scratch of sync
     std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
-    std::vector<engine::core::Ref<engine::core::Behaviour>> receivers_;  // scratch of deliver
+    std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on
+    std::vector<engine::core::Ref<engine::core::Behaviour>> calls_;  // scratch of deliver
 };
 
 }  // namespace engine::physics

@@ -724,6 +724,10 @@ void PhysicsWorld::step(float dt) {
 }
 
 void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>& fn) {
+    dispatchEvents([&fn](const ContactEvent& e, size_t) { fn(e); });
+}
+
+void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn) {
     if (dispatching_) {
         fail("dispatchEvents", "already dispatching");
         return;
@@ -735,7 +739,7 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>
     dispatching_ = true;
     for (size_t i = 0; i < events_.size(); ++i) {
         const ContactEvent e = events_[i];
-        if (isValid(e.a) && isValid(e.b)) fn(e);
+        if (isValid(e.a) && isValid(e.b)) fn(e, i);
     }
 }
 

@@ -67,6 +67,8 @@ public:
     // Calls fn for each queued event whose bodies both still exist, checked event by event, so
     // fn may destroy bodies.
     void dispatchEvents(const std::function<void(const ContactEvent&)>& fn);
+    // The same, with each event's place in events().
+    void dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn);
 
     // Nearest collider entered by the ray (dir need not be unit length; maxDistance may be
     // infinity). Colliders on layers outside layerMask, and triggers unless asked, are ignored;

@@ -78,11 +78,14 @@ void GX_Follower::onTriggerEnter(engine::core::Component& otherCollider) { onCon
 
 void GX_Follower::onCollisionEnter(engine::core::Component& otherCollider) { onContact(otherCollider.gameObject()); }
 
+bool GX_Follower::ignoresContacts() const {
+    return MatchState::isGameEnded || !isFollowingLeader || Time::timeSinceLevelLoad() - timeSinceGotLeader <= kJoinGrace;
+}
+
 void GX_Follower::onContact(engine::core::GameObject& other) {
     // Most contacts are between pedestrians that recruit no one: the flags settle those before
     // the tag is read.
-    if (MatchState::isGameEnded || !isFollowingLeader) return;
-    if (Time::timeSinceLevelLoad() - timeSinceGotLeader <= kJoinGrace) return;
+    if (ignoresContacts()) return;
     if (!other.tagContains("Followers")) return;
     GX_Follower* f = other.getComponent<GX_Follower>();
     // Only a member with a record recruits; an object tagged as a follower without the

@@ -61,6 +61,9 @@ public:
     void onBecameInvisible() override;
     void onTriggerEnter(engine::core::Component& otherCollider) override;
     void onCollisionEnter(engine::core::Component& otherCollider) override;
+    // Neutral, in its join grace, or after the match: it recruits nobody, and a contact can
+    // only make it a member just now, which puts it in its grace.
+    bool ignoresContacts() const override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 
 private:

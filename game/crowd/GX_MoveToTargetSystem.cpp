@@ -88,62 +88,102 @@ Vec3 goalPosition(FollowAgent& a, const engine::core::Ref<Transform>& ref, const
     return pos;
 }
 
+// A member's speed closes the gap to its leader; one whose way there is lost and stale
+// stands nearly still.
+void paceAfterLeader(NavMeshAgent& agent, float distance) {
+    const float v = (agent.hasPath() || !agent.isPathStale()) ? GX_MoveToTargetSystem::followSpeed(distance)
+                                                            : GX_MoveToTargetSystem::kStalledSpeed;
+    setMotion(agent, v, v);
+}
+
+// A member turns as its leader faces and runs; the crowd does not turn it.
+void turnAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+                     const FrameInputs& in) {
+    if (anim) anim->currentAnimState = kRunState;
+    if (agent) agent->setUpdateRotation(false);
+    f.lastSetTime = in.now;
+    if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
+}
+
 // A follower with a leader runs at a speed that closes the gap and turns as the leader faces.
 void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
                     const FrameInputs& in) {
     if (anim) anim->currentAnimState = kRunState;
     if (agent) {
-        if (goal && self) {
-            const float d = engine::core::math::distance(self->position(), goal->position());
-            const float v = (agent->hasPath() || !agent->isPathStale()) ? GX_MoveToTargetSystem::followSpeed(d)
-                                                                        : GX_MoveToTargetSystem::kStalledSpeed;
-            setMotion(*agent, v, v);
-        }
+        if (goal && self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
         agent->setUpdateRotation(false);
     }
     f.lastSetTime = in.now;
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
+// What the pass over the workers left for the in-order pass, per follower.
+enum : uint8_t {
+    kDone = 0,
+    kInOrder = 1,      // the whole step, in crowd order
+    kRequestOnly = 2,  // a member's path request and the speed that depends on it
+};
+
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
 // game's random sequence and no path request (both keep the crowd's order), its own transform a
-// root and its goal readable in parallel. False, with nothing changed, otherwise.
-bool stepAlone(FollowAgent& a, const FrameInputs& in) {
+// root and its goal readable in parallel. A member whose path request is due does all but the
+// request and its speed here (the request's outcome sets the speed), with the distance to its
+// leader kept for the in-order pass. kInOrder, with nothing changed, when the whole step must
+// wait for that pass.
+uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, float& leaderDistance) {
     GX_Follower* f = a.followerInstance.get();
-    if (!f) return true;
+    if (!f) return kDone;
     Transform* self = ownTransformOf(a, *f);
-    if (self && self->parent()) return false;
+    if (self && self->parent()) return kInOrder;
     Transform* goal = f->target.get();
     const bool following = f->isFollowingLeader && !in.ended;
+    bool requestDue = false;
     if (following) {
-        if (goal && (in.now - f->lastSetTime2 > GX_MoveToTargetSystem::kFollowRequestInterval || !readableInParallel(goal)))
-            return false;
+        if (goal && !readableInParallel(goal)) return kInOrder;
+        requestDue = goal && in.now - f->lastSetTime2 > GX_MoveToTargetSystem::kFollowRequestInterval;
     } else {
-        if (!goal) return false;
+        if (!goal) return kInOrder;
         Vec3 goalAt;
         if (!cachedGoalPosition(a, f->target, *goal, goalAt)) {
-            if (!readableInParallel(goal)) return false;
+            if (!readableInParallel(goal)) return kInOrder;
             goalAt = goalPosition(a, f->target, *goal);
         }
         if (self && engine::core::math::distance(self->position(), goalAt) < GX_MoveToTargetSystem::kNodeReached)
-            return false;
-        if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return false;
+            return kInOrder;
+        if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return kInOrder;
     }
 
     NavMeshAgent* agent = f->thisAgent.get();
     // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
     // first time it is reached: that waits for the in-order pass too.
-    if (agent && in.nav && !in.nav->inStep(*agent)) return false;
+    if (agent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
 
     if (in.ended) f->isFollowingLeader = false;
     GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
+        if (requestDue) {
+            // Turning reads and writes only this follower; the request itself moves nothing.
+            leaderDistance = self ? engine::core::math::distance(self->position(), goal->position()) : -1.0f;
+            turnAfterLeader(*f, agent, anim, goal, self, in);
+            return kRequestOnly;
+        }
         runAfterLeader(*f, agent, anim, goal, self, in);
-        return true;
+        return kDone;
     }
     if (anim) anim->currentAnimState = kWalkState;
     if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
-    return true;
+    return kDone;
+}
+
+// The in-order rest of a member whose request was due: the request, then its speed.
+void requestAfterLeader(FollowAgent& a, const FrameInputs& in, float leaderDistance) {
+    GX_Follower* f = a.followerInstance.get();
+    Transform* goal = f ? f->target.get() : nullptr;
+    if (!goal) return;  // set up by the pass over the workers, which nothing changed since
+    NavMeshAgent* agent = f->thisAgent.get();
+    if (agent) agent->setDestination(goal->position());
+    f->lastSetTime2 = in.now;
+    if (agent && leaderDistance >= 0.0f) paceAfterLeader(*agent, leaderDistance);
 }
 
 // The whole frame's work for one follower, in crowd order.
@@ -204,13 +244,21 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     // the workers. The few that draw a wander node or ask for a path this frame run after it,
     // one by one in crowd order, so the game's random sequence and the order of path requests
     // are the same on any number of threads (and no follower reads what another one writes).
-    if (leftOver_.size() < count) leftOver_.resize(count);
+    if (leftOver_.size() < count) {
+        leftOver_.resize(count);
+        leaderDistance_.resize(count);
+    }
     uint8_t* leftOver = leftOver_.data();
+    float* leaderDistance = leaderDistance_.data();
     engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in) ? 0 : 1;
+        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, leaderDistance[i]);
     });
     for (uint32_t i = 0; i < count; ++i) {
-        if (leftOver[i]) step(agents[i], in);
+        if (leftOver[i] == kInOrder) {
+            step(agents[i], in);
+        } else if (leftOver[i] == kRequestOnly) {
+            requestAfterLeader(agents[i], in, leaderDistance[i]);
+        }
     }
 }
 

@@ -26,7 +26,8 @@ public:
     void onUpdate(engine::ecs::Registry& registry) override;
 
 private:
-    std::vector<uint8_t> leftOver_;  // per follower: left to the in-order pass this frame
+    std::vector<uint8_t> leftOver_;       // per follower: what is left to the in-order pass this frame
+    std::vector<float> leaderDistance_;  // per follower: a member's distance to its leader, for that pass
 };
 
 }  // namespace game

@@ -39,6 +39,33 @@ private:
     }
 };
 
+// Adds its label to a shared list at each trigger contact.
+class OrderedLog : public BehaviourOf<OrderedLog> {
+public:
+    std::string label;
+    std::vector<std::string>* out = nullptr;
+    void onTriggerEnter(Component&) override { out->push_back(label); }
+};
+
+// Counts its trigger contacts; while `quiet` it says it ignores them.
+class Gate : public BehaviourOf<Gate> {
+public:
+    bool quiet = false;
+    int told = 0;
+    std::function<void()> onEnter;
+    bool ignoresContacts() const override { return quiet; }
+    void onTriggerEnter(Component&) override {
+        ++told;
+        if (onEnter) onEnter();
+    }
+};
+
+// A behaviour with no contact handler.
+class Walker : public BehaviourOf<Walker> {
+public:
+    void update() override {}
+};
+
 class PhysicsComponentTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
@@ -94,6 +121,89 @@ TEST_F(PhysicsComponentTest, TriggerEnterReachesBothObjectsOncePerOverlap) {
     b.transform().setPosition(Vec3(0.5f, 0, 0));
     step();
     EXPECT_EQ(log(a), (std::vector<std::string>{"trigger:B", "trigger:B"}));
+}
+
+TEST_F(PhysicsComponentTest, ContactsReachTheHandlersTheObjectHasAtTheTime) {
+    GameObject& a = character("A", Vec3(0, 0, 0));
+    GameObject& b = character("B", Vec3(5, 0, 0));
+    std::vector<std::string> order;
+    auto add = [&](const std::string& label) -> OrderedLog& {
+        auto& l = a.addComponent<OrderedLog>();
+        l.label = label;
+        l.out = &order;
+        return l;
+    };
+    a.addComponent<Walker>();
+    add("1");
+    OrderedLog& l2 = add("2");
+    a.addComponent<Walker>();
+    OrderedLog& l3 = add("3");
+    add("4");
+    auto meet = [&] {
+        order.clear();
+        b.transform().setPosition(Vec3(5, 0, 0));
+        step();
+        b.transform().setPosition(Vec3(0.5f, 0, 0));
+        step();
+        return order;
+    };
+    using Labels = std::vector<std::string>;
+    // More handlers than the kept list holds, then fewer, then a new one: always the object's
+    // handlers of the moment, in component order, and never one that is gone.
+    EXPECT_EQ(meet(), (Labels{"1", "2", "3", "4"}));
+    EXPECT_EQ(log(a), Labels{"trigger:B"});
+    scene().destroy(l2);
+    scene().destroy(*a.getComponent<ContactLog>());
+    step();
+    EXPECT_EQ(meet(), (Labels{"1", "3", "4"}));
+    EXPECT_EQ(meet(), (Labels{"1", "3", "4"}));
+    scene().destroy(l3);
+    step();
+    EXPECT_EQ(meet(), (Labels{"1", "4"}));
+    add("5");
+    EXPECT_EQ(meet(), (Labels{"1", "4", "5"}));
+}
+
+TEST_F(PhysicsComponentTest, ContactsEveryHandlerIgnoresAreDroppedUntilAComponentIsAdded) {
+    // Characters with a Gate as their only handler.
+    auto gated = [&](const std::string& name, float x, bool quiet) -> Gate& {
+        GameObject& go = scene().createObject(name);
+        go.transform().setPosition(Vec3(x, 0, 0));
+        Gate& g = go.addComponent<Gate>();
+        g.quiet = quiet;
+        go.addComponent<Rigidbody>().isKinematic = true;
+        go.addComponent<SphereCollider>().setIsTrigger(true);
+        return g;
+    };
+    Gate& hub = gated("Hub", 0, false);
+    Gate& x = gated("X", 10, true);
+    Gate& q1 = gated("Q1", 20, true);
+    Gate& q2 = gated("Q2", 30, true);
+    Gate& q3 = gated("Q3", 40, true);
+    step();
+    auto place = [](Gate& g, float x) { g.transform().setPosition(Vec3(x, 0, 0)); };
+    // Both ignore: nobody is told. One listens: both are, as always.
+    place(q3, 30.5f);
+    place(x, 0.5f);
+    step();
+    EXPECT_EQ(q2.told + q3.told, 0);
+    EXPECT_EQ(hub.told, 1);
+    EXPECT_EQ(x.told, 1);
+    // The hub's handler gives Q1 a handler that listens; Q1 and Q2 meet in the same step, after
+    // the hub's contact, and Q1's new handler hears it.
+    place(x, 10);
+    place(q3, 40);
+    step();
+    ContactLog* added = nullptr;
+    hub.onEnter = [&] {
+        if (!added) added = &q1.gameObject().addComponent<ContactLog>();
+    };
+    place(x, 0.5f);
+    place(q1, 29.5f);
+    step();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->seen, std::vector<std::string>{"trigger:Q2"});
+    EXPECT_EQ(q1.told + q2.told, 2) << "the contact is delivered whole";
 }
 
 TEST_F(PhysicsComponentTest, StaticCollidersMeetOnlyDrivenOnes) {
