@@ -152,13 +152,19 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     engine::core::Parallel::setThreads(int(state.range(1)));
     Crowd crowd(n);
     int64_t trees = 0, searches = 0;
+    double updateSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         measuredUpdate(crowd.world);
+        updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         trees += crowd.world.lastFrameStats().treePaths;
         searches += crowd.world.lastFrameStats().searchesCompleted;
         crowd.retargetArrived();
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
+    // The time is the whole iteration (the update and the pedestrians' retargeting after it,
+    // which reads every agent through its handle); this is the update alone.
+    state.counters["update_us"] = benchmark::Counter(updateSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["threads"] = double(state.range(1));
     state.counters["frames_total"] = double(measuredUpdates);
     state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);
@@ -192,6 +198,7 @@ void BM_AgentGridBuild(benchmark::State& state) {
     const int n = int(state.range(0));
     engine::core::Parallel::setThreads(1);
     Crowd crowd(n);
+    engine::core::Parallel::setThreads(int(state.range(1)));
     for (int i = 0; i < 60; ++i) {
         crowd.world.update(kDt);
         crowd.retargetArrived();
@@ -210,7 +217,16 @@ void BM_AgentGridBuild(benchmark::State& state) {
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     engine::core::Parallel::setThreads(0);
 }
-BENCHMARK(BM_AgentGridBuild)->Arg(500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+// Arguments: agents/threads (the crowd walks on one thread; the grid builds on these).
+BENCHMARK(BM_AgentGridBuild)
+    ->ArgNames({"agents", "threads"})
+    ->Args({500, 1})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Args({10000, 8})
+    ->Args({50000, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // A quarter of the crowd picks a new destination at once every second: wander nodes answered
 // from their trees (toNodes) or arbitrary street points, each a search under the budget.

@@ -15,7 +15,7 @@ constexpr double kMaxCells = 1 << 20;
 constexpr int kRadixBits = 11;
 constexpr uint32_t kRadix = 1u << kRadixBits;
 // Agents per chunk of the parallel passes over positions.
-constexpr uint32_t kChunk = 4096;
+constexpr uint32_t kChunk = 1024;
 // Key bands of the dense sort on the workers.
 constexpr uint32_t kBands = 64;
 }  // namespace
@@ -101,7 +101,7 @@ void NavAgentGrid::renumber() {
 }
 
 void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
-    if (core::Parallel::threads() > 1 && n >= 2 * kChunk) {
+    if (core::Parallel::threads() > 1 && n >= 8192) {
         buildDenseBanded(n, cells);
         return;
     }
@@ -123,8 +123,10 @@ void NavAgentGrid::buildDense(uint32_t n, uint32_t cells) {
 // serial one on any number of workers.
 void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
     const uint32_t chunks = (n + kChunk - 1) / kChunk;
-    const uint32_t bands = std::min<uint32_t>(kBands, cells);
-    const uint32_t perBand = (cells + bands - 1) / bands;
+    // Bands of a power of two of cells, so a key's band is a shift.
+    const int bandShift = std::bit_width(((cells + kBands - 1) / kBands) - 1);
+    const uint32_t perBand = 1u << bandShift;
+    const uint32_t bands = (cells + perBand - 1) / perBand;
     cellStart_.resize(size_t(cells) + 1);
     bandCount_.assign(size_t(chunks) * bands, 0);
     swapItems_.resize(n);
@@ -132,7 +134,7 @@ void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
     core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
         for (uint32_t c = b; c < e; ++c) {
             uint32_t* count = &bandCount_[size_t(c) * bands];
-            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) ++count[keys_[i] / perBand];
+            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) ++count[keys_[i] >> bandShift];
         }
     });
     // Where each chunk's agents of each band go: bands in order, chunks in order within one.
@@ -146,7 +148,7 @@ void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
     core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
         for (uint32_t c = b; c < e; ++c) {
             uint32_t* at = &bandCount_[size_t(c) * bands];
-            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) swapItems_[at[keys_[i] / perBand]++] = i;
+            for (uint32_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i) swapItems_[at[keys_[i] >> bandShift]++] = i;
         }
     });
     // Each band's counting sort over its own cells.

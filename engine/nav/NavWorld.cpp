@@ -25,7 +25,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
+// An agent pushed off the line to its corner works it out again this often, in frames, and
+// any agent at least every kCornerRefreshFrames (powers of two).
+constexpr uint32_t kCornerCheckFrames = 32;
+constexpr uint32_t kCornerRefreshFrames = 256;
+// How far, in radii, an agent may drift off the line to its corner, and must move before it
+// looks again near the corner.
+constexpr float kRepullStep = 0.5f;
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -70,6 +76,10 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
     std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
+    // Per agent of the chunk being steered: the separation's push, and whether it waits.
+    std::vector<Vec3> push;
+    std::vector<uint8_t> settled;
+    int corners = 0;  // corners worked out in this update
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -147,7 +157,7 @@ size_t NavWorld::agentBytes() const {
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
                bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
-               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFromX_) + bytes(cornerFromZ_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
                bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
                bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
@@ -364,6 +374,8 @@ void NavWorld::forEachColumn(F&& f) {
     f(corner_);
     f(cornerTail_);
     f(cornerPoly_);
+    f(cornerFromX_);
+    f(cornerFromZ_);
     f(clear_);
     f(askedAt_);
     f(denseSlot_);
@@ -388,6 +400,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     accel_.push_back(nonNegative(p.acceleration));
     angular_.push_back(nonNegative(p.angularSpeed));
     radius_.push_back(std::max(nonNegative(p.radius), 0.01f));
+    maxRadius_ = std::max(maxRadius_, radius_.back());
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
@@ -399,6 +412,8 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    cornerFromX_.push_back(position.x);
+    cornerFromZ_.push_back(position.z);
     clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
@@ -411,6 +426,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     releasePath(i);
+    if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
     const uint32_t last = agentCount() - 1;
     auto moveLast = [&](auto& v) {
         if (i != last) v[i] = v[last];
@@ -502,7 +518,10 @@ bool NavWorld::setUpdateRotation(NavAgentHandle h, bool on) {
 bool NavWorld::setRadius(NavAgentHandle h, float v) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    radius_[i] = std::max(nonNegative(v), 0.01f);
+    const float r = std::max(nonNegative(v), 0.01f);
+    if (r >= maxRadius_) maxRadius_ = r;
+    else if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
+    radius_[i] = r;
     return true;
 }
 
@@ -574,6 +593,19 @@ NavAgentParams NavWorld::params(NavAgentHandle h) const {
 bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
     count = 0;
     uint32_t p = from;
+    if (tree.compacted()) {
+        // Complete: the links alone say it all, and they lead only to polygons of this mesh.
+        const uint32_t* parent = tree.parents();
+        if (p >= polys_.size()) return false;
+        while (count < max) {
+            const uint32_t next = parent[p];
+            if (next == NavPathTree::kNone) return false;
+            out[count++] = p;
+            if (next == NavPathTree::kRoot) return true;
+            p = next;
+        }
+        return false;
+    }
     while (count < max && p < polys_.size() && tree.settled(p)) {
         out[count++] = p;
         const uint32_t next = tree.parent(p);
@@ -821,12 +853,19 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
         }
         return false;
     }
-    releasePath(i);
-    tree_[i] = t.tree;
-    ++trees_[t.tree]->users;
     // A fixed target's way ends where its tree does; a moving one's where it was asked for.
-    goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
-    cornerPoly_[i] = kNone;
+    const Vec3 goal = t.moving ? t.askedPoint : tree.rootPos();
+    if (tree_[i] == t.tree && !(flags_[i] & (kLost | kArrived))) {
+        // Asked again for the way it is on: the polygons ahead are the same, so is its
+        // corner unless the end moved.
+        if (goal_[i] != goal) cornerPoly_[i] = kNone;
+    } else {
+        releasePath(i);
+        tree_[i] = t.tree;
+        ++trees_[t.tree]->users;
+        cornerPoly_[i] = kNone;
+    }
+    goal_[i] = goal;
     answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
@@ -889,7 +928,9 @@ void NavWorld::update(float dt) {
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();
+    for (auto& w : workers_) w->corners = 0;
     if (dt > 0.0f && std::isfinite(dt)) steer(dt);
+    for (const auto& w : workers_) stats_.corners += w->corners;
     growTrees(treeBudget);
 }
 
@@ -897,10 +938,13 @@ void NavWorld::steer(float dt) {
     const uint32_t n = agentCount();
     if (n == 0) return;
     ++frame_;
-    float maxRadius = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
+    if (!maxRadiusKnown_) {
+        maxRadius_ = 0.0f;
+        for (uint32_t i = 0; i < n; ++i) maxRadius_ = std::max(maxRadius_, radius_[i]);
+        maxRadiusKnown_ = true;
+    }
     const float range = settings_.separationRange;
-    grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+    grid_.build(pos_.data(), n, 2.0f * maxRadius_ * range);
     if (grid_.built() && (orderVersion_ == 0 || frame_ - reorderedAt_ >= kReorderFrames)) {
         storeInCellOrder();
         reorderedAt_ = frame_;
@@ -945,16 +989,20 @@ void NavWorld::steer(float dt) {
             }
         });
     }
-    // Each agent's push is worked out and used at once: the pass reads only the copies above
-    // of what others had at the start of the step, so steering one moves no one's input.
+    // Each chunk works out its agents' pushes, then steers them at once: the pushes read only
+    // the copies above of what others had at the start of the step, so steering moves no
+    // one's input.
     Parallel::forRange(n, kGrain, [&](uint32_t b, uint32_t e) {
         Worker& w = *workers_[size_t(Parallel::workerIndex()) % workers_.size()];
-        for (uint32_t k = b; k < e; ++k) {
-            Vec3 push(0.0f);
-            bool settled = false;
-            const uint32_t i = gridded ? order[k] : k;
-            if (gridded) separate(k, i, w, push, settled);
-            steerAgent(i, dt, w, push, settled);
+        if (w.push.size() < e - b) {
+            w.push.resize(e - b);
+            w.settled.resize(e - b);
+        }
+        if (gridded) {
+            separate(b, e, w);
+            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, w.push[k - b], w.settled[k - b] != 0);
+        } else {
+            for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w, Vec3(0.0f), false);
         }
     });
 }
@@ -989,8 +1037,7 @@ void NavWorld::storeInCellOrder() {
     ++orderVersion_;
 }
 
-void NavWorld::separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& settled) const {
-    if (!(cellFlags_[k] & kOnMesh)) return;
+void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
     const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
     const float range = settings_.separationRange;
     const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
@@ -1000,61 +1047,70 @@ void NavWorld::separate(uint32_t k, uint32_t i, Worker& w, Vec3& push, bool& set
     // Drops the bits past a run's end.
     static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
     const uint32_t* order = grid_.items().data();
-    const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
-    // Those within reach and at least as important, in cell order, up to the cap: the
-    // agent itself is one of them (at distance 0, of its own rank).
-    const NeighbourTest test(cols, probe);
-    uint32_t begin[3], end[3];
-    grid_.runsNearItem(k, begin, end);
-    uint32_t found = 0;
-    for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
-        const uint32_t last = end[row];
-        for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
-            unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
-            while (bits != 0) {
-                hits[found++] = m0 + uint32_t(std::countr_zero(bits));
-                bits &= bits - 1u;
+    for (uint32_t k = b; k < e; ++k) {
+        Vec3& push = w.push[k - b];
+        push = Vec3(0.0f);
+        w.settled[k - b] = 0;
+        if (!(cellFlags_[k] & kOnMesh)) continue;
+        const uint32_t i = order[k];
+        bool settled = false;
+        const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
+        // Those within reach and at least as important, in cell order, up to the cap: the
+        // agent itself is one of them (at distance 0, of its own rank).
+        const NeighbourTest test(cols, probe);
+        uint32_t begin[3], end[3];
+        grid_.runsNearItem(k, begin, end);
+        uint32_t found = 0;
+        for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
+            const uint32_t last = end[row];
+            for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
+                unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
+                while (bits != 0) {
+                    hits[found++] = m0 + uint32_t(std::countr_zero(bits));
+                    bits &= bits - 1u;
+                }
             }
         }
-    }
-    const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
-    const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
-    uint32_t count = 0;
-    for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
-        const uint32_t m = hits[h];
-        if (m == k) continue;
-        float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
-        const float reach = (probe.radius + cols.radius[m]) * range;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        if (d < 1e-4f) {
-            // Same spot: part along a direction fixed by the pair (by their slots, which
-            // do not change as the crowd is reordered), opposite for each.
-            const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
-            const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
-            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-            const float s = si < sj ? 1.0f : -1.0f;
-            float sn, cs;
-            core::stable::sincos(a, sn, cs);
-            dx = s * cs;
-            dz = s * sn;
-        } else {
-            const float inv = 1.0f / d;
-            dx *= inv;
-            dz *= inv;
+        const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
+        const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
+        uint32_t count = 0;
+        for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
+            const uint32_t m = hits[h];
+            if (m == k) continue;
+            float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
+            const float reach = (probe.radius + cols.radius[m]) * range;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < 1e-4f) {
+                // Same spot: part along a direction fixed by the pair (by their slots, which
+                // do not change as the crowd is reordered), opposite for each.
+                const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
+                const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
+                const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+                const float s = si < sj ? 1.0f : -1.0f;
+                float sn, cs;
+                core::stable::sincos(a, sn, cs);
+                dx = s * cs;
+                dz = s * sn;
+            } else {
+                const float inv = 1.0f / d;
+                dx *= inv;
+                dz *= inv;
+            }
+            const float wgt = 1.0f - d / reach;
+            push.x += dx * wgt;
+            push.z += dz * wgt;
+            ++count;
+            // Bound for the same place and nearer to it: wait behind one who arrived or
+            // waits there, or behind anyone once the goal is within reach. Only a nearer
+            // neighbour holds an agent back, so the one nearest the goal always walks on.
+            const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
+            if (otherX * otherX + otherZ * otherZ < reach * reach) {
+                const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
+                if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
+                    settled = true;
+            }
         }
-        const float wgt = 1.0f - d / reach;
-        push.x += dx * wgt;
-        push.z += dz * wgt;
-        ++count;
-        // Bound for the same place and nearer to it: wait behind one who arrived or
-        // waits there, or behind anyone once the goal is within reach. Only a nearer
-        // neighbour holds an agent back, so the one nearest the goal always walks on.
-        const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
-        if (otherX * otherX + otherZ * otherZ < reach * reach) {
-            const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
-            if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                settled = true;
-        }
+        w.settled[k - b] = settled;
     }
 }
 
@@ -1149,10 +1205,34 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        if (cornerPoly_[i] != here || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+        // From a point on the straight line to its corner the string pulls to that same
+        // corner, along the same way. So the corner is worked out again on a new way, right at
+        // the corner, near it to turn it early once the agent moved a little since the last
+        // time, every so many frames when others pushed it off the line, and after a long
+        // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
+        // ahead as it was, unless the corner was only where the look-ahead ended.
+        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+        const float again = kRepullStep * radius_[i];
+        const float againSq = again * again;
+        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
+        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
+        bool onWay = cornerPoly_[i] == here;
+        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+            const NavPathTree& tree = trees_[tree_[i]]->tree;
+            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+            if (onWay) cornerPoly_[i] = here;
+        }
+        const float toCornerSq = dx * dx + dz * dz;
+        const bool moved = fx * fx + fz * fz >= againSq;
+        const uint32_t stagger = frame_ + denseSlot_[i];
+        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
+            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+            ++w.corners;
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
+            bool cut = false;  // the corner is where the look-ahead ended, not a turn of the way
             bool known = true;
             if (tree_[i] != kNone) {
                 const NavPathTree& tree = trees_[tree_[i]]->tree;
@@ -1165,7 +1245,10 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
                 } else {
                     Vec3 end = goal_[i];
                     if (!whole) polys_.portalMid(way[count - 1], tree.parent(way[count - 1]), end);
-                    nc = polys_.stringPull(way, count, p, end, found, 2, reachesEnd);
+                    // The second corner only tells how far the end lies past the first: a way
+                    // cut short of its end needs just the first.
+                    nc = polys_.stringPull(way, count, p, end, found, whole ? 2 : 1, reachesEnd);
+                    cut = !whole && nc == 1 && reachesEnd;
                     reachesEnd = reachesEnd && whole;
                 }
             } else {
@@ -1187,6 +1270,9 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
+                cornerFromX_[i] = p.x;
+                cornerFromZ_[i] = p.z;
+                f = cut ? uint16_t(f | kCornerCut) : uint16_t(f & ~kCornerCut);
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
             }
