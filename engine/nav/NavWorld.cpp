@@ -25,7 +25,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
+// An agent pushed off the line to its corner works it out again this often, in frames, and
+// any agent at least every kCornerRefreshFrames (powers of two).
+constexpr uint32_t kCornerCheckFrames = 32;
+constexpr uint32_t kCornerRefreshFrames = 256;
+// How far, in radii, an agent may drift off the line to its corner, and must move before it
+// looks again near the corner.
+constexpr float kRepullStep = 0.5f;
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -73,6 +79,7 @@ struct NavWorld::Worker {
     // Per agent of the chunk being steered: the separation's push, and whether it waits.
     std::vector<Vec3> push;
     std::vector<uint8_t> settled;
+    int corners = 0;  // corners worked out in this update
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -150,7 +157,7 @@ size_t NavWorld::agentBytes() const {
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
                bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
-               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFromX_) + bytes(cornerFromZ_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
                bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
                bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
@@ -367,6 +374,8 @@ void NavWorld::forEachColumn(F&& f) {
     f(corner_);
     f(cornerTail_);
     f(cornerPoly_);
+    f(cornerFromX_);
+    f(cornerFromZ_);
     f(clear_);
     f(askedAt_);
     f(denseSlot_);
@@ -403,6 +412,8 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    cornerFromX_.push_back(position.x);
+    cornerFromZ_.push_back(position.z);
     clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
@@ -582,6 +593,19 @@ NavAgentParams NavWorld::params(NavAgentHandle h) const {
 bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
     count = 0;
     uint32_t p = from;
+    if (tree.compacted()) {
+        // Complete: the links alone say it all, and they lead only to polygons of this mesh.
+        const uint32_t* parent = tree.parents();
+        if (p >= polys_.size()) return false;
+        while (count < max) {
+            const uint32_t next = parent[p];
+            if (next == NavPathTree::kNone) return false;
+            out[count++] = p;
+            if (next == NavPathTree::kRoot) return true;
+            p = next;
+        }
+        return false;
+    }
     while (count < max && p < polys_.size() && tree.settled(p)) {
         out[count++] = p;
         const uint32_t next = tree.parent(p);
@@ -829,12 +853,19 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
         }
         return false;
     }
-    releasePath(i);
-    tree_[i] = t.tree;
-    ++trees_[t.tree]->users;
     // A fixed target's way ends where its tree does; a moving one's where it was asked for.
-    goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
-    cornerPoly_[i] = kNone;
+    const Vec3 goal = t.moving ? t.askedPoint : tree.rootPos();
+    if (tree_[i] == t.tree && !(flags_[i] & (kLost | kArrived))) {
+        // Asked again for the way it is on: the polygons ahead are the same, so is its
+        // corner unless the end moved.
+        if (goal_[i] != goal) cornerPoly_[i] = kNone;
+    } else {
+        releasePath(i);
+        tree_[i] = t.tree;
+        ++trees_[t.tree]->users;
+        cornerPoly_[i] = kNone;
+    }
+    goal_[i] = goal;
     answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
@@ -897,7 +928,9 @@ void NavWorld::update(float dt) {
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();
+    for (auto& w : workers_) w->corners = 0;
     if (dt > 0.0f && std::isfinite(dt)) steer(dt);
+    for (const auto& w : workers_) stats_.corners += w->corners;
     growTrees(treeBudget);
 }
 
@@ -1179,10 +1212,34 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        if (cornerPoly_[i] != here || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+        // From a point on the straight line to its corner the string pulls to that same
+        // corner, along the same way. So the corner is worked out again on a new way, right at
+        // the corner, near it to turn it early once the agent moved a little since the last
+        // time, every so many frames when others pushed it off the line, and after a long
+        // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
+        // ahead as it was, unless the corner was only where the look-ahead ended.
+        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+        const float again = kRepullStep * radius_[i];
+        const float againSq = again * again;
+        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
+        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
+        bool onWay = cornerPoly_[i] == here;
+        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+            const NavPathTree& tree = trees_[tree_[i]]->tree;
+            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+            if (onWay) cornerPoly_[i] = here;
+        }
+        const float toCornerSq = dx * dx + dz * dz;
+        const bool moved = fx * fx + fz * fz >= againSq;
+        const uint32_t stagger = frame_ + denseSlot_[i];
+        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
+            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+            ++w.corners;
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
+            bool cut = false;  // the corner is where the look-ahead ended, not a turn of the way
             bool known = true;
             if (tree_[i] != kNone) {
                 const NavPathTree& tree = trees_[tree_[i]]->tree;
@@ -1195,7 +1252,10 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
                 } else {
                     Vec3 end = goal_[i];
                     if (!whole) polys_.portalMid(way[count - 1], tree.parent(way[count - 1]), end);
-                    nc = polys_.stringPull(way, count, p, end, found, 2, reachesEnd);
+                    // The second corner only tells how far the end lies past the first: a way
+                    // cut short of its end needs just the first.
+                    nc = polys_.stringPull(way, count, p, end, found, whole ? 2 : 1, reachesEnd);
+                    cut = !whole && nc == 1 && reachesEnd;
                     reachesEnd = reachesEnd && whole;
                 }
             } else {
@@ -1217,6 +1277,9 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
+                cornerFromX_[i] = p.x;
+                cornerFromZ_[i] = p.z;
+                f = cut ? uint16_t(f | kCornerCut) : uint16_t(f & ~kCornerCut);
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
             }

@@ -65,6 +65,7 @@ struct NavFrameStats {
     int treePolygons = 0;        // polygons the trees settled
     int requestsServed = 0;      // requests that got their answer (a way or a stale path)
     int requestsLate = 0;        // of these, answered more than two updates after the asking
+    int corners = 0;             // steering corners worked out (string pulls and corridor corners)
 };
 
 // Names a path target; see NavWorld::addTarget.
@@ -185,6 +186,7 @@ private:
         kTreeListed = 1 << 9,   // an entry of this agent sits in the tree requests
         kLost = 1 << 10,        // its tree has not reached the polygon it stands on yet
         kWaiting = 1 << 11,     // paused this frame beside others bound for its destination
+        kCornerCut = 1 << 12,   // its corner is where the look-ahead along its tree's way ended
     };
     struct Request {
         uint32_t slot, generation;
@@ -286,6 +288,7 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
+    std::vector<float> cornerFromX_, cornerFromZ_;  // where it stood when its corner was worked out
     // How far it may move and still stand in its polygon (0: ask the polygon again).
     std::vector<float> clear_;
     std::vector<uint32_t> askedAt_;  // update count when its latest request came

@@ -1,5 +1,7 @@
 #include "game/crowd/GX_AnimationController.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -86,7 +88,10 @@ void GX_AnimationController::stepAll() {
     // animator may log a warning). Setting a trigger runs no game code, so the list cannot
     // change during the pass.
     const uint32_t n = static_cast<uint32_t>(list.items.size());
-    if (list.changed.size() < n) list.changed.resize(n);
+    // Read eight flags at a time below: padded with zeros to whole words.
+    const size_t words = (size_t(n) + 7) / 8;
+    list.changed.resize(words * 8);
+    std::fill(list.changed.begin() + std::ptrdiff_t(n), list.changed.end(), uint8_t(0));
     GX_AnimationController* const* items = list.items.data();
     uint8_t* changed = list.changed.data();
     engine::core::Parallel::forRange(n, 512, [items, changed](uint32_t b, uint32_t e) {
@@ -95,8 +100,15 @@ void GX_AnimationController::stepAll() {
             changed[i] = c && c->currentAnimState != c->lastAnimState && c->started() ? 1 : 0;
         }
     });
-    for (uint32_t i = 0; i < n; ++i) {
-        if (changed[i]) items[i]->AnimUpdate();
+    // A few changes among thousands of controllers: skip the words with none.
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t word;
+        std::memcpy(&word, changed + w * 8, sizeof word);
+        if (word == 0) continue;
+        const size_t end = std::min(size_t(n), w * 8 + 8);
+        for (size_t i = w * 8; i < end; ++i) {
+            if (changed[i]) items[i]->AnimUpdate();
+        }
     }
 }
 

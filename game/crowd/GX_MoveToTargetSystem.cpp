@@ -117,20 +117,22 @@ void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController*
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
+using Request = GX_MoveToTargetSystem::Request;
+
 // What the pass over the workers left for the in-order pass, per follower.
 enum : uint8_t {
     kDone = 0,
-    kInOrder = 1,      // the whole step, in crowd order
-    kRequestOnly = 2,  // a member's path request and the speed that depends on it
+    kInOrder = 1,          // the whole step, in crowd order
+    kLeaderRequest = 2,    // a member's path request and the speed that depends on it
+    kWanderRequest = 3,    // a wanderer's path request to the node it walks to, and its speed
 };
 
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
 // game's random sequence and no path request (both keep the crowd's order), its own transform a
-// root and its goal readable in parallel. A member whose path request is due does all but the
-// request and its speed here (the request's outcome sets the speed), with the distance to its
-// leader kept for the in-order pass. kInOrder, with nothing changed, when the whole step must
-// wait for that pass.
-uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, float& leaderDistance) {
+// root and its goal readable in parallel. A follower whose path request is due does all but the
+// request and what follows it here, and hands the rest to the in-order pass. kInOrder, with
+// nothing changed, when the whole step must wait for that pass.
+uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
     GX_Follower* f = a.followerInstance.get();
     if (!f) return kDone;
     Transform* self = ownTransformOf(a, *f);
@@ -150,40 +152,55 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, float& leaderDistance) 
         }
         if (self && engine::core::math::distance(self->position(), goalAt) < GX_MoveToTargetSystem::kNodeReached)
             return kInOrder;
-        if (in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) return kInOrder;
+        requestDue = in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval;
     }
 
     NavMeshAgent* agent = f->thisAgent.get();
     // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
-    // first time it is reached: that waits for the in-order pass too.
-    if (agent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
+    // first time it is reached: that waits for the in-order pass too. A wanderer already at
+    // its walking speed makes no call on its agent this frame, so it reaches nothing.
+    const float walkSpeed = static_cast<float>(f->walkingSpeed);
+    const float walkAccel = static_cast<float>(f->walkingAccel);
+    const bool reachesAgent =
+        agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    if (reachesAgent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
 
     if (in.ended) f->isFollowingLeader = false;
     GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
         if (requestDue) {
             // Turning reads and writes only this follower; the request itself moves nothing.
-            leaderDistance = self ? engine::core::math::distance(self->position(), goal->position()) : -1.0f;
+            request = Request{f, agent, self ? engine::core::math::distance(self->position(), goal->position()) : -1.0f};
             turnAfterLeader(*f, agent, anim, goal, self, in);
-            return kRequestOnly;
+            return kLeaderRequest;
         }
         runAfterLeader(*f, agent, anim, goal, self, in);
         return kDone;
     }
     if (anim) anim->currentAnimState = kWalkState;
-    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    if (requestDue) {
+        request = Request{f, agent, -1.0f};
+        return kWanderRequest;
+    }
+    if (reachesAgent) setMotion(*agent, walkSpeed, walkAccel);
     return kDone;
 }
 
 // The in-order rest of a member whose request was due: the request, then its speed.
-void requestAfterLeader(FollowAgent& a, const FrameInputs& in, float leaderDistance) {
-    GX_Follower* f = a.followerInstance.get();
-    Transform* goal = f ? f->target.get() : nullptr;
-    if (!goal) return;  // set up by the pass over the workers, which nothing changed since
-    NavMeshAgent* agent = f->thisAgent.get();
-    if (agent) agent->setDestination(goal->position());
-    f->lastSetTime2 = in.now;
-    if (agent && leaderDistance >= 0.0f) paceAfterLeader(*agent, leaderDistance);
+void requestAfterLeader(const Request& r, const FrameInputs& in) {
+    Transform* goal = r.follower->target.get();  // set, as the pass over the workers found it
+    if (r.agent) r.agent->setDestination(goal->position());
+    r.follower->lastSetTime2 = in.now;
+    if (r.agent && r.leaderDistance >= 0.0f) paceAfterLeader(*r.agent, r.leaderDistance);
+}
+
+// The in-order rest of a wanderer whose request was due: the request to the node it walks to
+// (whose position the record holds, read this frame), then its walking speed.
+void requestWhileWandering(const FollowAgent& a, const Request& r, const FrameInputs& in) {
+    GX_Follower& f = *r.follower;
+    if (r.agent) r.agent->setDestination(a.goalPosition);
+    f.lastSetTime = in.now;
+    if (r.agent) setMotion(*r.agent, static_cast<float>(f.walkingSpeed), static_cast<float>(f.walkingAccel));
 }
 
 // The whole frame's work for one follower, in crowd order.
@@ -246,18 +263,19 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     // are the same on any number of threads (and no follower reads what another one writes).
     if (leftOver_.size() < count) {
         leftOver_.resize(count);
-        leaderDistance_.resize(count);
+        requests_.resize(count);
     }
     uint8_t* leftOver = leftOver_.data();
-    float* leaderDistance = leaderDistance_.data();
+    Request* requests = requests_.data();
     engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, leaderDistance[i]);
+        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, requests[i]);
     });
     for (uint32_t i = 0; i < count; ++i) {
-        if (leftOver[i] == kInOrder) {
-            step(agents[i], in);
-        } else if (leftOver[i] == kRequestOnly) {
-            requestAfterLeader(agents[i], in, leaderDistance[i]);
+        switch (leftOver[i]) {
+            case kDone: break;
+            case kInOrder: step(agents[i], in); break;
+            case kLeaderRequest: requestAfterLeader(requests[i], in); break;
+            case kWanderRequest: requestWhileWandering(agents[i], requests[i], in); break;
         }
     }
 }

@@ -9,9 +9,14 @@
 
 #include "engine/ecs/EcsWorld.h"
 
+namespace engine::nav {
+class NavMeshAgent;
+}
+
 namespace game {
 
 struct FollowAgent;
+class GX_Follower;
 
 class GX_MoveToTargetSystem final : public engine::ecs::System {
 public:
@@ -25,9 +30,17 @@ public:
 
     void onUpdate(engine::ecs::Registry& registry) override;
 
+    // What the pass over the workers hands to the in-order pass for one follower whose path
+    // request is due; valid within the frame's run (nothing is destroyed in between).
+    struct Request {
+        GX_Follower* follower;
+        engine::nav::NavMeshAgent* agent;
+        float leaderDistance;  // a member's, or -1 with no own transform
+    };
+
 private:
-    std::vector<uint8_t> leftOver_;       // per follower: what is left to the in-order pass this frame
-    std::vector<float> leaderDistance_;  // per follower: a member's distance to its leader, for that pass
+    std::vector<uint8_t> leftOver_;   // per follower: what is left to the in-order pass this frame
+    std::vector<Request> requests_;   // per follower, read where leftOver_ says so
 };
 
 }  // namespace game

@@ -96,6 +96,10 @@ void GX_ParticleController::PlayParticle(engine::core::Color c) {
         copy.root = &root;
         for (ParticleSystem* s : found) copy.systems.emplace_back(s);
     }
+    // The copy's child systems emit from its world pose at the next particle step. With the
+    // root's matrix made here (on the thread that placed it) they read it from several
+    // threads at once, so they need not wait for that step's one-by-one pass.
+    if (GameObject* root = copy.root.get()) (void)root->transform().localToWorld();
     std::vector<ParticleSystem*> systems;
     systems.reserve(copy.systems.size());
     for (const auto& r : copy.systems) systems.push_back(r.get());

@@ -413,6 +413,52 @@ TEST_F(NavWorldTest, MovingTargetGetsANewTreeAndEarlierWaysStay) {
     EXPECT_TRUE(world.hasPath(late));
 }
 
+TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
+    // Followers ask for their goal again and again, as the game's do: those bound for a fixed
+    // node keep their way around the block, those after a leader that circles the block keep
+    // up with it, and the leader's old trees are given back as it moves on.
+    const Vec3 node(20, 0, -1);
+    world.addTarget(node, false);
+    auto leaderAt = [](float t) { return Vec3(22.0f * std::cos(0.08f * t), 0, 22.0f * std::sin(0.08f * t)); };
+    Vec3 leader = leaderAt(0.0f);
+    const NavTargetId moving = world.addTarget(leader, true);
+    std::vector<NavAgentHandle> toNode, toLeader;
+    for (int i = 0; i < 20; ++i) {
+        toNode.push_back(world.addAgent(Vec3(-27.0f + 0.8f * float(i % 10), 0, -3.0f + 1.5f * float(i / 10))));
+        toLeader.push_back(world.addAgent(Vec3(-25.0f + 0.8f * float(i % 10), 0, 20.0f + 1.5f * float(i / 10))));
+    }
+    size_t settledBytes = 0;
+    bool entered = false;
+    long corners = 0;
+    float t = 0.0f;
+    for (int f = 0; f < 30 * 40; ++f, t += kDt) {
+        if (f < 30 * 30) leader = leaderAt(t);  // round the block, then it stops
+        world.moveTarget(moving, leader);
+        for (const auto& a : toNode) ASSERT_TRUE(world.setDestination(a, node));
+        for (const auto& a : toLeader) ASSERT_TRUE(world.setDestination(a, leader));
+        world.update(kDt);
+        if (f >= 30 * 31) corners += world.lastFrameStats().corners;
+        for (const auto& a : toNode) {
+            EXPECT_TRUE(world.hasPath(a));
+            EXPECT_FALSE(world.pathPending(a));
+            entered |= insideBlock(world.position(a));
+        }
+        if (f == 30 * 10) settledBytes = world.treeBytes();
+    }
+    EXPECT_FALSE(entered);
+    // Asked every frame for goals that stay put, they work their corners out only now and then.
+    EXPECT_LT(corners, 30L * 9 * 40 / 4);
+    // Twenty seconds of trees for a leader on the move cost no more than the first ten did.
+    EXPECT_LE(world.treeBytes(), settledBytes + settledBytes / 2);
+    auto meanDistance = [&](const std::vector<NavAgentHandle>& v, const Vec3& goal) {
+        float sum = 0.0f;
+        for (const auto& a : v) sum += flatDistance(world.position(a), goal);
+        return sum / float(v.size());
+    };
+    EXPECT_LT(meanDistance(toNode, node), 6.0f);
+    EXPECT_LT(meanDistance(toLeader, leader), 6.0f);
+}
+
 TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
     // A leader that left the walkable area by a few metres keeps its followers coming: their
     // ways end at the edge nearest to it rather than going stale.

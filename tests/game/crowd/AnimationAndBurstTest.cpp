@@ -186,6 +186,8 @@ TEST_F(CrowdTest, BurstsPlayFromSharedCopiesOfTheTemplate) {
     }
     EXPECT_EQ(first[0]->transform().rotation(), a.transform().rotation());
     EXPECT_EQ(main.main().startColor, Color{});  // the template itself is left alone
+    // Placed with its world pose ready, so its child emits in the parallel step too.
+    for (ParticleSystem* s : first) EXPECT_TRUE(s->simulatesAlone());
 
     // The first copy is still out: the second follower gets a copy of its own.
     b.PlayParticle(blue);
@@ -207,6 +209,7 @@ TEST_F(CrowdTest, BurstsPlayFromSharedCopiesOfTheTemplate) {
     a.PlayParticle(green);
     EXPECT_EQ(GX_ParticleController::PooledCopies(tpl), 3u);
     EXPECT_EQ(copyAt(Vec3(20, 1, 20)), first);
+    for (ParticleSystem* s : first) EXPECT_TRUE(s->simulatesAlone());
     EXPECT_EQ(first[0]->main().startColor, green);
     EXPECT_TRUE(first[0]->isPlaying() && first[1]->isPlaying());
     EXPECT_EQ(scene().objectCount(), objectsBefore + 3 * 2);
