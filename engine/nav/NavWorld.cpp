@@ -1000,7 +1000,9 @@ void NavWorld::steer(float dt) {
         }
         if (gridded) {
             separate(b, e, w);
-            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, w.push[k - b], w.settled[k - b] != 0);
+            const Vec3* push = w.push.data();
+            const uint8_t* settled = w.settled.data();
+            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, push[k - b], settled[k - b] != 0);
         } else {
             for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w, Vec3(0.0f), false);
         }
@@ -1048,12 +1050,15 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
     static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
     const uint32_t* order = grid_.items().data();
     for (uint32_t k = b; k < e; ++k) {
-        Vec3& push = w.push[k - b];
-        push = Vec3(0.0f);
-        w.settled[k - b] = 0;
-        if (!(cellFlags_[k] & kOnMesh)) continue;
-        const uint32_t i = order[k];
+        // Summed in locals (the scratch could alias the columns read below), stored at the end.
+        Vec3 push(0.0f);
         bool settled = false;
+        if (!(cellFlags_[k] & kOnMesh)) {
+            w.push[k - b] = push;
+            w.settled[k - b] = 0;
+            continue;
+        }
+        const uint32_t i = order[k];
         const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
         // Those within reach and at least as important, in cell order, up to the cap: the
         // agent itself is one of them (at distance 0, of its own rank).
@@ -1110,6 +1115,7 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
                     settled = true;
             }
         }
+        w.push[k - b] = push;
         w.settled[k - b] = settled;
     }
 }
@@ -1184,7 +1190,8 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
     pos_[i] = np;
 }
 
-void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled) {
+// Called from the steering pass alone, once per agent: inlined there.
+[[gnu::always_inline]] inline void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled) {
     uint16_t f = uint16_t(flags_[i] & ~kWaiting);
     if (!(f & kOnMesh) || poly_[i] == kNone) return;
     const Vec3 p = pos_[i];
@@ -1211,23 +1218,37 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
         // time, every so many frames when others pushed it off the line, and after a long
         // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
         // ahead as it was, unless the corner was only where the look-ahead ended.
-        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+        const float toCornerSq = dx * dx + dz * dz;
+        const uint32_t stagger = frame_ + denseSlot_[i];
         const float again = kRepullStep * radius_[i];
         const float againSq = again * again;
-        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
-        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
-        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
-        bool onWay = cornerPoly_[i] == here;
-        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
-            const NavPathTree& tree = trees_[tree_[i]]->tree;
-            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
-            if (onWay) cornerPoly_[i] = here;
+        bool refresh = toCornerSq < againSq || (stagger & (kCornerRefreshFrames - 1)) == 0;
+        const bool newPoly = cornerPoly_[i] != here;
+        const bool check = (stagger & (kCornerCheckFrames - 1)) == 0;
+        const bool nearCorner = toCornerSq < near * near;
+        if (!refresh && (newPoly || check || nearCorner)) {
+            // Where it stood when the corner was last worked out, and how far off the line.
+            const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+            bool offLine = false;
+            if (newPoly || check) {
+                const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
+                const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+                offLine = side * side > againSq * (lx * lx + lz * lz);
+            }
+            if (newPoly) {
+                bool onWay = false;
+                if (cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+                    const NavPathTree& tree = trees_[tree_[i]]->tree;
+                    onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+                }
+                if (onWay)
+                    cornerPoly_[i] = here;
+                else
+                    refresh = true;
+            }
+            refresh = refresh || (check && offLine) || (nearCorner && fx * fx + fz * fz >= againSq);
         }
-        const float toCornerSq = dx * dx + dz * dz;
-        const bool moved = fx * fx + fz * fz >= againSq;
-        const uint32_t stagger = frame_ + denseSlot_[i];
-        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
-            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+        if (refresh) {
             ++w.corners;
             Vec3 found[2];
             int nc = 0;
