@@ -226,6 +226,7 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     std::vector<TriggerGrid::Member> members;
     std::vector<TriggerGrid::Pair> others;
     std::vector<std::vector<TriggerGrid::Pair>> chunkOthers;  // per chunk of the members' pass
+    std::vector<TriggerGrid::Bounds> chunkBounds;             // the same chunks' bounds, for the grid
     std::array<uint32_t, 32> gridLayerCount{};                // grid circles on each layer
     // Per chunk of a setPoses batch: the entries left to the ordered pass, and the bounds of
     // the grid circles it posed.
@@ -664,20 +665,30 @@ void PhysicsWorld::step(float dt) {
                 if (im.gridLayerCount[layer] > 0) im.planLayer(layer, layers_.row(static_cast<int>(layer)));
         }
         // The grid circles as members, and their overlaps with the bodies Box2D holds, by chunks
-        // of the list across the workers; the chunks' finds are joined in chunk order.
-        const uint32_t chunks = std::clamp<uint32_t>(n / 1024, 1, 64);
+        // of the list across the workers (the grid's own chunks, whose bounds are kept on the
+        // way); the chunks' finds are joined in chunk order.
+        const uint32_t chunks = TriggerGrid::chunksFor(n);
         if (im.chunkOthers.size() < chunks) im.chunkOthers.resize(chunks);
+        im.chunkBounds.resize(chunks);
         engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
             for (uint32_t c = cb; c < ce; ++c) {
                 std::vector<TriggerGrid::Pair>& out = im.chunkOthers[c];
                 out.clear();
                 const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
                 const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
+                TriggerGrid::Bounds& bounds = im.chunkBounds[c];
+                bounds = {0, 0, 0, 0, 0};
                 for (uint32_t i = b; i < e; ++i) {
                     const uint32_t index = im.gridSlots[i];
                     const Impl::Slot& s = im.slots[index];
                     const bool dynamic = s.motion == BodyMotion::Dynamic;
                     im.members[i] = {index, s.x, s.z, s.radius, s.layer, dynamic, s.user};
+                    if (i == b) bounds = {s.x, s.x, s.z, s.z, 0};
+                    bounds.minX = std::min(bounds.minX, s.x);
+                    bounds.maxX = std::max(bounds.maxX, s.x);
+                    bounds.minZ = std::min(bounds.minZ, s.z);
+                    bounds.maxZ = std::max(bounds.maxZ, s.z);
+                    bounds.layers |= 1u << s.layer;
                     // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
                     // carry a thin skin), so both paths agree pair for pair.
                     const uint32_t layerRow = layers_.row(s.layer);
@@ -709,7 +720,8 @@ void PhysicsWorld::step(float dt) {
         for (uint32_t c = 0; c < chunks; ++c)
             im.others.insert(im.others.end(), im.chunkOthers[c].begin(), im.chunkOthers[c].end());
         im.entered.clear();
-        im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered);
+        im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered,
+                       n > 0 ? im.chunkBounds.data() : nullptr);
         for (const TriggerGrid::Pair& p : im.entered) {
             ContactEvent e;
             e.kind = ContactKind::TriggerEnter;
