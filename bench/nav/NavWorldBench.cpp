@@ -152,13 +152,19 @@ void BM_NavWorldUpdate(benchmark::State& state) {
     engine::core::Parallel::setThreads(int(state.range(1)));
     Crowd crowd(n);
     int64_t trees = 0, searches = 0;
+    double updateSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         measuredUpdate(crowd.world);
+        updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         trees += crowd.world.lastFrameStats().treePaths;
         searches += crowd.world.lastFrameStats().searchesCompleted;
         crowd.retargetArrived();
     }
     perAgentCounters(state, n, crowd.moving(), trees, searches);
+    // The time is the whole iteration (the update and the pedestrians' retargeting after it,
+    // which reads every agent through its handle); this is the update alone.
+    state.counters["update_us"] = benchmark::Counter(updateSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["threads"] = double(state.range(1));
     state.counters["frames_total"] = double(measuredUpdates);
     state.counters["bytes_per_agent"] = double(crowd.world.agentBytes()) / double(n);

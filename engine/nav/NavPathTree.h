@@ -120,6 +120,9 @@ public:
     uint32_t parent(uint32_t p) const { return parent_[p]; }
     // Drops the search's working arrays of a complete tree; the parent links stay.
     void compact();
+    // Of a compacted tree: every polygon's parent link, kNone where the root cannot be reached.
+    bool compacted() const { return compact_; }
+    const uint32_t* parents() const { return parent_.data(); }
     size_t bytes() const;
 
 private:

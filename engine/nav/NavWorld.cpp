@@ -25,7 +25,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr uint32_t kCornerRefreshFrames = 32;  // power of two
+// An agent pushed off the line to its corner works it out again this often, in frames, and
+// any agent at least every kCornerRefreshFrames (powers of two).
+constexpr uint32_t kCornerCheckFrames = 32;
+constexpr uint32_t kCornerRefreshFrames = 256;
+// How far, in radii, an agent may drift off the line to its corner, and must move before it
+// looks again near the corner.
+constexpr float kRepullStep = 0.5f;
 // Polygons of a tree's way handed to the string pulling for the next corner: enough to see
 // down a street, few enough to stay cheap.
 constexpr int kLookAhead = 16;
@@ -73,6 +79,7 @@ struct NavWorld::Worker {
     // Per agent of the chunk being steered: the separation's push, and whether it waits.
     std::vector<Vec3> push;
     std::vector<uint8_t> settled;
+    int corners = 0;  // corners worked out in this update
     ~Worker() { dtFreeNavMeshQuery(query); }
 };
 
@@ -150,7 +157,7 @@ size_t NavWorld::agentBytes() const {
     size_t b = bytes(pos_) + bytes(vel_) + bytes(dest_) + bytes(goal_) + bytes(speed_) + bytes(accel_) +
                bytes(angular_) + bytes(radius_) + bytes(stop_) + bytes(yaw_) + bytes(flags_) + bytes(priority_) +
                bytes(poly_) + bytes(tree_) + bytes(treeTarget_) + bytes(corridorSlot_) + bytes(corner_) +
-               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
+               bytes(cornerTail_) + bytes(cornerPoly_) + bytes(cornerFromX_) + bytes(cornerFromZ_) + bytes(clear_) + bytes(askedAt_) + bytes(denseSlot_) +
                bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
                bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
                bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
@@ -367,6 +374,8 @@ void NavWorld::forEachColumn(F&& f) {
     f(corner_);
     f(cornerTail_);
     f(cornerPoly_);
+    f(cornerFromX_);
+    f(cornerFromZ_);
     f(clear_);
     f(askedAt_);
     f(denseSlot_);
@@ -391,6 +400,7 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     accel_.push_back(nonNegative(p.acceleration));
     angular_.push_back(nonNegative(p.angularSpeed));
     radius_.push_back(std::max(nonNegative(p.radius), 0.01f));
+    maxRadius_ = std::max(maxRadius_, radius_.back());
     stop_.push_back(nonNegative(p.stoppingDistance));
     yaw_.push_back(0.0f);
     flags_.push_back(p.updateRotation ? kUpdateRotation : 0);
@@ -402,6 +412,8 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
     corner_.push_back(position);
     cornerTail_.push_back(-1.0f);
     cornerPoly_.push_back(kNone);
+    cornerFromX_.push_back(position.x);
+    cornerFromZ_.push_back(position.z);
     clear_.push_back(0.0f);
     askedAt_.push_back(0);
     denseSlot_.push_back(slot);
@@ -414,6 +426,7 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
     releasePath(i);
+    if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
     const uint32_t last = agentCount() - 1;
     auto moveLast = [&](auto& v) {
         if (i != last) v[i] = v[last];
@@ -505,7 +518,10 @@ bool NavWorld::setUpdateRotation(NavAgentHandle h, bool on) {
 bool NavWorld::setRadius(NavAgentHandle h, float v) {
     const uint32_t i = denseIndex(h);
     if (i == kNone) return false;
-    radius_[i] = std::max(nonNegative(v), 0.01f);
+    const float r = std::max(nonNegative(v), 0.01f);
+    if (r >= maxRadius_) maxRadius_ = r;
+    else if (radius_[i] == maxRadius_) maxRadiusKnown_ = false;
+    radius_[i] = r;
     return true;
 }
 
@@ -577,6 +593,19 @@ NavAgentParams NavWorld::params(NavAgentHandle h) const {
 bool NavWorld::walkTree(const NavPathTree& tree, uint32_t from, uint32_t* out, int max, int& count) const {
     count = 0;
     uint32_t p = from;
+    if (tree.compacted()) {
+        // Complete: the links alone say it all, and they lead only to polygons of this mesh.
+        const uint32_t* parent = tree.parents();
+        if (p >= polys_.size()) return false;
+        while (count < max) {
+            const uint32_t next = parent[p];
+            if (next == NavPathTree::kNone) return false;
+            out[count++] = p;
+            if (next == NavPathTree::kRoot) return true;
+            p = next;
+        }
+        return false;
+    }
     while (count < max && p < polys_.size() && tree.settled(p)) {
         out[count++] = p;
         const uint32_t next = tree.parent(p);
@@ -824,12 +853,19 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
         }
         return false;
     }
-    releasePath(i);
-    tree_[i] = t.tree;
-    ++trees_[t.tree]->users;
     // A fixed target's way ends where its tree does; a moving one's where it was asked for.
-    goal_[i] = t.moving ? t.askedPoint : tree.rootPos();
-    cornerPoly_[i] = kNone;
+    const Vec3 goal = t.moving ? t.askedPoint : tree.rootPos();
+    if (tree_[i] == t.tree && !(flags_[i] & (kLost | kArrived))) {
+        // Asked again for the way it is on: the polygons ahead are the same, so is its
+        // corner unless the end moved.
+        if (goal_[i] != goal) cornerPoly_[i] = kNone;
+    } else {
+        releasePath(i);
+        tree_[i] = t.tree;
+        ++trees_[t.tree]->users;
+        cornerPoly_[i] = kNone;
+    }
+    goal_[i] = goal;
     answered(i);
     flags_[i] |= kHasPath;
     flags_[i] &= uint16_t(~(kStale | kPending | kArrived | kTreeRequest));
@@ -892,7 +928,9 @@ void NavWorld::update(float dt) {
     int treeBudget = treeBudget_;
     serveTreeRequests(treeBudget);
     servePathRequests();
+    for (auto& w : workers_) w->corners = 0;
     if (dt > 0.0f && std::isfinite(dt)) steer(dt);
+    for (const auto& w : workers_) stats_.corners += w->corners;
     growTrees(treeBudget);
 }
 
@@ -900,10 +938,13 @@ void NavWorld::steer(float dt) {
     const uint32_t n = agentCount();
     if (n == 0) return;
     ++frame_;
-    float maxRadius = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) maxRadius = std::max(maxRadius, radius_[i]);
+    if (!maxRadiusKnown_) {
+        maxRadius_ = 0.0f;
+        for (uint32_t i = 0; i < n; ++i) maxRadius_ = std::max(maxRadius_, radius_[i]);
+        maxRadiusKnown_ = true;
+    }
     const float range = settings_.separationRange;
-    grid_.build(pos_.data(), n, 2.0f * maxRadius * range);
+    grid_.build(pos_.data(), n, 2.0f * maxRadius_ * range);
     if (grid_.built() && (orderVersion_ == 0 || frame_ - reorderedAt_ >= kReorderFrames)) {
         storeInCellOrder();
         reorderedAt_ = frame_;
@@ -959,7 +1000,9 @@ void NavWorld::steer(float dt) {
         }
         if (gridded) {
             separate(b, e, w);
-            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, w.push[k - b], w.settled[k - b] != 0);
+            const Vec3* push = w.push.data();
+            const uint8_t* settled = w.settled.data();
+            for (uint32_t k = b; k < e; ++k) steerAgent(order[k], dt, w, push[k - b], settled[k - b] != 0);
         } else {
             for (uint32_t i = b; i < e; ++i) steerAgent(i, dt, w, Vec3(0.0f), false);
         }
@@ -1007,12 +1050,15 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
     static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
     const uint32_t* order = grid_.items().data();
     for (uint32_t k = b; k < e; ++k) {
-        Vec3& push = w.push[k - b];
-        push = Vec3(0.0f);
-        w.settled[k - b] = 0;
-        if (!(cellFlags_[k] & kOnMesh)) continue;
-        const uint32_t i = order[k];
+        // Summed in locals (the scratch could alias the columns read below), stored at the end.
+        Vec3 push(0.0f);
         bool settled = false;
+        if (!(cellFlags_[k] & kOnMesh)) {
+            w.push[k - b] = push;
+            w.settled[k - b] = 0;
+            continue;
+        }
+        const uint32_t i = order[k];
         const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
         // Those within reach and at least as important, in cell order, up to the cap: the
         // agent itself is one of them (at distance 0, of its own rank).
@@ -1069,6 +1115,7 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
                     settled = true;
             }
         }
+        w.push[k - b] = push;
         w.settled[k - b] = settled;
     }
 }
@@ -1143,7 +1190,8 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
     pos_[i] = np;
 }
 
-void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled) {
+// Called from the steering pass alone, once per agent: inlined there.
+[[gnu::always_inline]] inline void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled) {
     uint16_t f = uint16_t(flags_[i] & ~kWaiting);
     if (!(f & kOnMesh) || poly_[i] == kNone) return;
     const Vec3 p = pos_[i];
@@ -1164,10 +1212,34 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
         float dx = corner.x - p.x, dz = corner.z - p.z;
         const float near = 2.0f * radius_[i] + 2.0f * speed * dt;
         const uint32_t here = poly_[i];
-        if (cornerPoly_[i] != here || ((frame_ + denseSlot_[i]) & (kCornerRefreshFrames - 1)) == 0 || dx * dx + dz * dz < near * near) {
+        // From a point on the straight line to its corner the string pulls to that same
+        // corner, along the same way. So the corner is worked out again on a new way, right at
+        // the corner, near it to turn it early once the agent moved a little since the last
+        // time, every so many frames when others pushed it off the line, and after a long
+        // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
+        // ahead as it was, unless the corner was only where the look-ahead ended.
+        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+        const float again = kRepullStep * radius_[i];
+        const float againSq = again * again;
+        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
+        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
+        bool onWay = cornerPoly_[i] == here;
+        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+            const NavPathTree& tree = trees_[tree_[i]]->tree;
+            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+            if (onWay) cornerPoly_[i] = here;
+        }
+        const float toCornerSq = dx * dx + dz * dz;
+        const bool moved = fx * fx + fz * fz >= againSq;
+        const uint32_t stagger = frame_ + denseSlot_[i];
+        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
+            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+            ++w.corners;
             Vec3 found[2];
             int nc = 0;
             bool reachesEnd = false;
+            bool cut = false;  // the corner is where the look-ahead ended, not a turn of the way
             bool known = true;
             if (tree_[i] != kNone) {
                 const NavPathTree& tree = trees_[tree_[i]]->tree;
@@ -1180,7 +1252,10 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
                 } else {
                     Vec3 end = goal_[i];
                     if (!whole) polys_.portalMid(way[count - 1], tree.parent(way[count - 1]), end);
-                    nc = polys_.stringPull(way, count, p, end, found, 2, reachesEnd);
+                    // The second corner only tells how far the end lies past the first: a way
+                    // cut short of its end needs just the first.
+                    nc = polys_.stringPull(way, count, p, end, found, whole ? 2 : 1, reachesEnd);
+                    cut = !whole && nc == 1 && reachesEnd;
                     reachesEnd = reachesEnd && whole;
                 }
             } else {
@@ -1202,6 +1277,9 @@ void NavWorld::steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, boo
                 corner_[i] = corner;
                 cornerTail_[i] = tail;
                 cornerPoly_[i] = here;
+                cornerFromX_[i] = p.x;
+                cornerFromZ_[i] = p.z;
+                f = cut ? uint16_t(f | kCornerCut) : uint16_t(f & ~kCornerCut);
                 dx = corner.x - p.x;
                 dz = corner.z - p.z;
             }

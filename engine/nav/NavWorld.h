@@ -65,6 +65,7 @@ struct NavFrameStats {
     int treePolygons = 0;        // polygons the trees settled
     int requestsServed = 0;      // requests that got their answer (a way or a stale path)
     int requestsLate = 0;        // of these, answered more than two updates after the asking
+    int corners = 0;             // steering corners worked out (string pulls and corridor corners)
 };
 
 // Names a path target; see NavWorld::addTarget.
@@ -185,6 +186,7 @@ private:
         kTreeListed = 1 << 9,   // an entry of this agent sits in the tree requests
         kLost = 1 << 10,        // its tree has not reached the polygon it stands on yet
         kWaiting = 1 << 11,     // paused this frame beside others bound for its destination
+        kCornerCut = 1 << 12,   // its corner is where the look-ahead along its tree's way ended
     };
     struct Request {
         uint32_t slot, generation;
@@ -271,7 +273,8 @@ private:
     NavFrameStats stats_;
     NavPolyIndex polys_;
 
-    // Agent arrays, indexed densely; slots give handles a stable index.
+    // Agent arrays, indexed densely; slots give handles a stable index. Every one of them is
+    // listed in forEachColumn, which moves them on removal and on reordering.
     std::vector<Vec3> pos_, vel_, dest_, goal_;  // goal_: where its path ends
     std::vector<float> speed_, accel_, angular_, radius_, stop_, yaw_;
     std::vector<uint16_t> flags_;
@@ -285,6 +288,7 @@ private:
     std::vector<Vec3> corner_;
     std::vector<float> cornerTail_;  // way from the corner to the path's end, < 0 when further
     std::vector<uint32_t> cornerPoly_;
+    std::vector<float> cornerFromX_, cornerFromZ_;  // where it stood when its corner was worked out
     // How far it may move and still stand in its polygon (0: ask the polygon again).
     std::vector<float> clear_;
     std::vector<uint32_t> askedAt_;  // update count when its latest request came
@@ -304,6 +308,10 @@ private:
     std::vector<uint8_t> reorderU8_;
     uint32_t orderVersion_ = 0;
     uint32_t reorderedAt_ = 0;  // frame_ of the last reorder
+    // The largest agent radius (the grid's cells are sized by it); worked out again only
+    // after the largest agent shrank or left.
+    float maxRadius_ = 0.0f;
+    bool maxRadiusKnown_ = true;
 
     std::vector<std::unique_ptr<dtPathCorridor>> corridors_;
     std::vector<uint32_t> freeCorridors_;

@@ -727,7 +727,12 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>
     dispatchEvents([&fn](const ContactEvent& e, size_t) { fn(e); });
 }
 
-void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn) {
+void PhysicsWorld::prefetch(BodyHandle h) const {
+    if (h.index < impl_->slots.size()) __builtin_prefetch(&impl_->slots[h.index]);
+}
+
+void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn,
+                                  const std::vector<uint8_t>* skip) {
     if (dispatching_) {
         fail("dispatchEvents", "already dispatching");
         return;
@@ -739,6 +744,7 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&, 
     dispatching_ = true;
     for (size_t i = 0; i < events_.size(); ++i) {
         const ContactEvent e = events_[i];
+        if (skip && i < skip->size() && (*skip)[i]) continue;
         if (isValid(e.a) && isValid(e.b)) fn(e, i);
     }
 }

@@ -67,8 +67,12 @@ public:
     // Calls fn for each queued event whose bodies both still exist, checked event by event, so
     // fn may destroy bodies.
     void dispatchEvents(const std::function<void(const ContactEvent&)>& fn);
-    // The same, with each event's place in events().
-    void dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn);
+    // The same, with each event's place in events(); events whose entry in `skip` is non-zero
+    // when their turn comes are passed over (fn may change entries of later events).
+    void dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn,
+                        const std::vector<uint8_t>* skip = nullptr);
+    // Hints that the body's record is read soon (no effect on results; any handle is fine).
+    void prefetch(BodyHandle h) const;
 
     // Nearest collider entered by the ray (dir need not be unit length; maxDistance may be
     // infinity). Colliders on layers outside layerMask, and triggers unless asked, are ignored;

@@ -71,6 +71,11 @@ private:
     void searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
     // cur_ in ascending order (keys below slotCount << 32).
     void sortPairs(uint32_t slotCount);
+    // Sorts cur_, drops repeats, appends to `entered` the pairs not in prev_ (in order) and
+    // makes cur_ the sorted list: on one thread, or for many pairs by ranges of low slots
+    // across the workers, with the same result.
+    void comparePairs(uint32_t slotCount, std::vector<Pair>& entered);
+    void comparePairsByRanges(uint32_t slotCount, std::vector<Pair>& entered);
 
     float cellSize_ = 0;
     // Cell edge picked from the radii: re-picked when the member count changes or now and then.
@@ -87,6 +92,9 @@ private:
     std::vector<Key> prev_;  // last update's overlapping pairs, sorted
     std::vector<Key> cur_, merge_;
     std::vector<uint32_t> slotStart_;  // scratch of sortPairs
+    // Scratch of comparePairsByRanges: per part of cur_ and range of low slots.
+    std::vector<uint32_t> rangeCount_, rangeStart_, rangeLength_;
+    std::vector<std::vector<Pair>> rangeEntered_;
     std::vector<uint8_t> forgotten_;
     std::vector<uint32_t> forgottenList_;
     std::vector<Chunk> chunkData_;

@@ -231,6 +231,52 @@ TEST_F(NavComponentTest, MovingTheTransformTeleportsAndKeepsTheDestination) {
     EXPECT_LT(flatDistance(agent->transform().position(), Vec3(20, 0, -20)), 0.3f);
 }
 
+TEST_F(NavComponentTest, TransformsStayWithTheirAgentsAsTheCrowdIsReordered) {
+    // Agents created in an order unlike where they stand: the crowd stores them in cell order
+    // every so many steps and the system's rows follow. Each transform keeps following its
+    // own agent, and a teleport by game code after the reorders moves that agent alone.
+    std::vector<NavMeshAgent*> agents;
+    load("Town", [&](Scene& s) {
+        town(s);
+        for (int i = 0; i < 300; ++i) {
+            const float x = -28.0f + float((i * 37) % 57);
+            const float z = (i % 2 ? -25.0f : 25.0f) + float((i * 11) % 5);
+            agents.push_back(&agentAt(s, "Agent" + std::to_string(i), Vec3(x, 0, z)));
+        }
+    });
+    std::vector<Vec3> goals, last;
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = agents[i]->transform().position();
+        goals.push_back(Vec3(-p.x, 0, p.z));
+        ASSERT_TRUE(agents[i]->setDestination(goals.back()));
+        last.push_back(p);
+    }
+    const uint32_t version = nav->world().orderVersion();
+    for (int f = 0; f < 40; ++f) {
+        frames(1);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const Vec3 p = agents[i]->transform().position();
+            ASSERT_LE(flatDistance(p, last[i]), agents[i]->speed() / 30.0f + 1e-3f) << "agent " << i << " frame " << f;
+            ASSERT_EQ(agents[i]->destination(), goals[i]);
+            EXPECT_TRUE(nav->inStep(*agents[i]));
+            last[i] = p;
+        }
+    }
+    EXPECT_GE(nav->world().orderVersion(), version + 2);
+    NavMeshAgent& moved = *agents[123];
+    moved.transform().setPosition(Vec3(-27, 0, 0));
+    EXPECT_FALSE(nav->inStep(moved));
+    frames(1);
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = agents[i]->transform().position();
+        if (agents[i] == &moved)
+            EXPECT_LT(flatDistance(p, Vec3(-27, 0, 0)), 0.5f);
+        else
+            EXPECT_LE(flatDistance(p, last[i]), agents[i]->speed() / 30.0f + 1e-3f) << "agent " << i;
+        EXPECT_EQ(agents[i]->destination(), goals[i]);
+    }
+}
+
 TEST_F(NavComponentTest, BudgetIsAGlobalSetting) {
     NavSystem::setPathfindingIterationsPerFrame(500);
     EXPECT_EQ(nav->world().pathfindingIterationsPerFrame(), 500);

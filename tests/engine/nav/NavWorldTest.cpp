@@ -413,6 +413,52 @@ TEST_F(NavWorldTest, MovingTargetGetsANewTreeAndEarlierWaysStay) {
     EXPECT_TRUE(world.hasPath(late));
 }
 
+TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
+    // Followers ask for their goal again and again, as the game's do: those bound for a fixed
+    // node keep their way around the block, those after a leader that circles the block keep
+    // up with it, and the leader's old trees are given back as it moves on.
+    const Vec3 node(20, 0, -1);
+    world.addTarget(node, false);
+    auto leaderAt = [](float t) { return Vec3(22.0f * std::cos(0.08f * t), 0, 22.0f * std::sin(0.08f * t)); };
+    Vec3 leader = leaderAt(0.0f);
+    const NavTargetId moving = world.addTarget(leader, true);
+    std::vector<NavAgentHandle> toNode, toLeader;
+    for (int i = 0; i < 20; ++i) {
+        toNode.push_back(world.addAgent(Vec3(-27.0f + 0.8f * float(i % 10), 0, -3.0f + 1.5f * float(i / 10))));
+        toLeader.push_back(world.addAgent(Vec3(-25.0f + 0.8f * float(i % 10), 0, 20.0f + 1.5f * float(i / 10))));
+    }
+    size_t settledBytes = 0;
+    bool entered = false;
+    long corners = 0;
+    float t = 0.0f;
+    for (int f = 0; f < 30 * 40; ++f, t += kDt) {
+        if (f < 30 * 30) leader = leaderAt(t);  // round the block, then it stops
+        world.moveTarget(moving, leader);
+        for (const auto& a : toNode) ASSERT_TRUE(world.setDestination(a, node));
+        for (const auto& a : toLeader) ASSERT_TRUE(world.setDestination(a, leader));
+        world.update(kDt);
+        if (f >= 30 * 31) corners += world.lastFrameStats().corners;
+        for (const auto& a : toNode) {
+            EXPECT_TRUE(world.hasPath(a));
+            EXPECT_FALSE(world.pathPending(a));
+            entered |= insideBlock(world.position(a));
+        }
+        if (f == 30 * 10) settledBytes = world.treeBytes();
+    }
+    EXPECT_FALSE(entered);
+    // Asked every frame for goals that stay put, they work their corners out only now and then.
+    EXPECT_LT(corners, 30L * 9 * 40 / 4);
+    // Twenty seconds of trees for a leader on the move cost no more than the first ten did.
+    EXPECT_LE(world.treeBytes(), settledBytes + settledBytes / 2);
+    auto meanDistance = [&](const std::vector<NavAgentHandle>& v, const Vec3& goal) {
+        float sum = 0.0f;
+        for (const auto& a : v) sum += flatDistance(world.position(a), goal);
+        return sum / float(v.size());
+    };
+    EXPECT_LT(meanDistance(toNode, node), 6.0f);
+    EXPECT_LT(meanDistance(toLeader, leader), 6.0f);
+}
+
 TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
     // A leader that left the walkable area by a few metres keeps its followers coming: their
     // ways end at the edge nearest to it rather than going stale.
@@ -463,6 +509,91 @@ TEST_F(NavWorldTest, ThreadCountDoesNotChangeWhereAnyoneGoes) {
     engine::core::Parallel::setThreads(0);
     ASSERT_EQ(one.size(), several.size());
     EXPECT_EQ(std::memcmp(one.data(), several.data(), one.size() * sizeof(Vec3)), 0);
+}
+
+TEST_F(NavWorldTest, ReorderedStorageKeepsEveryHandlesAgent) {
+    // Agents added in scattered order, each with settings of its own, most sent along searched
+    // corridors and some to a path target's tree. The crowd stores them in cell order every so
+    // many steps; every handle must keep reading its own agent, which walks on from where it
+    // was, and removals and later additions after a reorder must find the right agents.
+    world.setPathfindingIterationsPerFrame(100000);
+    const Vec3 target(25, 0, 25);
+    world.addTarget(target, false);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-28.0f, 28.0f);
+    auto outsideBlock = [&] {
+        Vec3 p;
+        do p = Vec3(coord(rng), 0, coord(rng));
+        while (std::abs(p.x) < 11.0f && std::abs(p.z) < 11.0f);
+        return p;
+    };
+    struct Agent {
+        NavAgentHandle h;
+        NavAgentParams params;
+        Vec3 destination, last;
+    };
+    std::vector<Agent> agents;
+    auto add = [&](int i) {
+        Agent a;
+        a.params.speed = 1.0f + 0.01f * float(i % 300);
+        a.params.radius = 0.3f + 0.001f * float(i % 100);
+        a.params.stoppingDistance = 0.001f * float(i % 50);
+        a.params.avoidancePriority = i % 100;
+        a.h = world.addAgent(outsideBlock(), a.params);
+        a.destination = i % 5 == 0 ? target : outsideBlock();
+        EXPECT_TRUE(world.setDestination(a.h, a.destination));
+        a.last = world.position(a.h);
+        agents.push_back(a);
+    };
+    for (int i = 0; i < 600; ++i) add(i);
+    auto step = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            world.update(kDt);
+            for (Agent& a : agents) {
+                const NavAgentParams p = world.params(a.h);
+                ASSERT_EQ(p.speed, a.params.speed);
+                ASSERT_EQ(p.radius, a.params.radius);
+                ASSERT_EQ(p.stoppingDistance, a.params.stoppingDistance);
+                ASSERT_EQ(p.avoidancePriority, a.params.avoidancePriority);
+                ASSERT_EQ(world.destination(a.h), a.destination);
+                const Vec3 now = world.position(a.h);
+                ASSERT_LE(flatDistance(now, a.last), a.params.speed * kDt + 1e-3f);
+                a.last = now;
+            }
+        }
+    };
+    const uint32_t version = world.orderVersion();
+    step(40);
+    EXPECT_GE(world.orderVersion(), version + 2);
+    // Storage places are a permutation of the crowd.
+    std::vector<bool> seen(world.agentCount(), false);
+    for (const Agent& a : agents) {
+        const uint32_t at = world.storageIndex(a.h);
+        ASSERT_LT(at, world.agentCount());
+        EXPECT_FALSE(seen[at]);
+        seen[at] = true;
+    }
+    // Every third leaves, new ones come, and the crowd reorders again.
+    std::vector<NavAgentHandle> gone;
+    for (size_t k = agents.size(); k-- > 0;)
+        if (k % 3 == 0) {
+            EXPECT_TRUE(world.removeAgent(agents[k].h));
+            gone.push_back(agents[k].h);
+            agents.erase(agents.begin() + std::ptrdiff_t(k));
+        }
+    for (int i = 600; i < 700; ++i) add(i);
+    step(40);
+    for (const NavAgentHandle h : gone) EXPECT_FALSE(world.isValid(h));
+    EXPECT_EQ(world.storageIndex(gone.front()), NavWorld::kNotStored);
+    // Those that arrived did so at their own destinations.
+    step(30 * 25);
+    int arrived = 0;
+    for (const Agent& a : agents) {
+        if (!world.hasArrived(a.h)) continue;
+        ++arrived;
+        EXPECT_LT(flatDistance(world.position(a.h), a.destination), 2.5f);
+    }
+    EXPECT_GT(arrived, int(agents.size()) / 2);
 }
 
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
