@@ -14,7 +14,7 @@ constexpr uint32_t kNoCell = ~0u;  // a member outside the grid (wide, or meetin
 constexpr uint32_t kCellRepick = 32;
 // From this many pairs on, they are sorted and compared with the last step's by ranges of low
 // slots across the workers; the parts and ranges follow from the counts alone.
-constexpr size_t kRangedPairs = 8192;
+constexpr size_t kRangedPairs = 2048;
 constexpr uint32_t kPairParts = 32, kSlotRanges = 64;
 
 }  // namespace

@@ -72,8 +72,8 @@ private:
     // cur_ in ascending order (keys below slotCount << 32).
     void sortPairs(uint32_t slotCount);
     // Sorts cur_, drops repeats, appends to `entered` the pairs not in prev_ (in order) and
-    // makes cur_ the sorted list: on one thread, or for many pairs by ranges of low slots
-    // across the workers, with the same result.
+    // makes cur_ the sorted list: on one thread, or for a few thousand pairs and more by
+    // ranges of low slots across the workers, with the same result.
     void comparePairs(uint32_t slotCount, std::vector<Pair>& entered);
     void comparePairsByRanges(uint32_t slotCount, std::vector<Pair>& entered);
 

@@ -546,7 +546,7 @@ TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
     LayerMatrix matrix;
     matrix.set(1, 1, false);
     using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
-    for (const float spread : {70.0f, 14.0f}) {
+    for (const float spread : {150.0f, 14.0f}) {
         for (const int threads : {1, 4}) {
             SCOPED_TRACE(testing::Message() << "spread " << spread << ", threads " << threads);
             engine::core::Parallel::setThreads(threads);
@@ -559,7 +559,7 @@ TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
                                    i % 5 != 0, i % 1500 + 1});
             TriggerGrid grid;
             std::set<std::pair<uint32_t, uint32_t>> before;
-            size_t ranged = 0;
+            size_t ranged = 0;  // steps with as many pairs as take the ranged path
             for (int s = 0; s < 6; ++s) {
                 for (auto& m : members) {
                     m.x += step(rng);
@@ -588,12 +588,10 @@ TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
                 for (const auto& p : entered) got.emplace_back(p.lo, p.hi);
                 ASSERT_EQ(got, expected) << "step " << s;
                 ASSERT_EQ(grid.pairCount(), now.size());
-                if (now.size() >= 8192) ++ranged;
+                if (now.size() >= 2048) ++ranged;
                 before = now;
             }
-            if (spread < 20) {
-                EXPECT_EQ(ranged, 6u) << "the packed crowd should take the ranged path";
-            }
+            EXPECT_EQ(ranged, spread < 20 ? 6u : 0u) << "the packed crowd takes the ranged path, the sparse one not";
         }
     }
     engine::core::Parallel::setThreads(0);
