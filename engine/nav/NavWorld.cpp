@@ -1218,23 +1218,37 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         // time, every so many frames when others pushed it off the line, and after a long
         // while as a safeguard. Stepping onto the next polygon of a tree's way keeps the way
         // ahead as it was, unless the corner was only where the look-ahead ended.
-        const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+        const float toCornerSq = dx * dx + dz * dz;
+        const uint32_t stagger = frame_ + denseSlot_[i];
         const float again = kRepullStep * radius_[i];
         const float againSq = again * again;
-        const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
-        const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
-        const bool offLine = side * side > againSq * (lx * lx + lz * lz);
-        bool onWay = cornerPoly_[i] == here;
-        if (!onWay && cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
-            const NavPathTree& tree = trees_[tree_[i]]->tree;
-            onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
-            if (onWay) cornerPoly_[i] = here;
+        bool refresh = toCornerSq < againSq || (stagger & (kCornerRefreshFrames - 1)) == 0;
+        const bool newPoly = cornerPoly_[i] != here;
+        const bool check = (stagger & (kCornerCheckFrames - 1)) == 0;
+        const bool nearCorner = toCornerSq < near * near;
+        if (!refresh && (newPoly || check || nearCorner)) {
+            // Where it stood when the corner was last worked out, and how far off the line.
+            const float fx = p.x - cornerFromX_[i], fz = p.z - cornerFromZ_[i];
+            bool offLine = false;
+            if (newPoly || check) {
+                const float lx = corner.x - cornerFromX_[i], lz = corner.z - cornerFromZ_[i];
+                const float side = lx * fz - lz * fx;  // distance off the line, times the line's length
+                offLine = side * side > againSq * (lx * lx + lz * lz);
+            }
+            if (newPoly) {
+                bool onWay = false;
+                if (cornerPoly_[i] != kNone && tree_[i] != kNone && !offLine && !(f & kCornerCut)) {
+                    const NavPathTree& tree = trees_[tree_[i]]->tree;
+                    onWay = tree.settled(cornerPoly_[i]) && tree.parent(cornerPoly_[i]) == here;
+                }
+                if (onWay)
+                    cornerPoly_[i] = here;
+                else
+                    refresh = true;
+            }
+            refresh = refresh || (check && offLine) || (nearCorner && fx * fx + fz * fz >= againSq);
         }
-        const float toCornerSq = dx * dx + dz * dz;
-        const bool moved = fx * fx + fz * fz >= againSq;
-        const uint32_t stagger = frame_ + denseSlot_[i];
-        if (!onWay || toCornerSq < againSq || (moved && toCornerSq < near * near) ||
-            (offLine && (stagger & (kCornerCheckFrames - 1)) == 0) || (stagger & (kCornerRefreshFrames - 1)) == 0) {
+        if (refresh) {
             ++w.corners;
             Vec3 found[2];
             int nc = 0;

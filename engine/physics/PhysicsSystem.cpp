@@ -339,11 +339,15 @@ void PhysicsSystem::onFixedStep(float dt) {
     // (its world pose fills its parents' cached matrices) and a collider whose shape changed
     // are left to the main thread, in list order. A changed trigger flag means a new body; the
     // rest is posed in place, grid circles across the workers and Box2D bodies in list order.
+    // A grid circle's pose is written into its body on the way; the bounds it grows are kept
+    // per worker and joined after (the same whatever the split).
     remake_.clear();
     const auto n = static_cast<uint32_t>(colliders_.size());
     poses_.resize(n);
     serial_.assign(n, 0);
+    poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
     engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
+        PhysicsWorld::PoseBounds& bounds = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
@@ -351,8 +355,10 @@ void PhysicsSystem::onFixedStep(float dt) {
                 continue;
             }
             prepare(k, poses_[k]);
+            if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
     });
+    for (const PhysicsWorld::PoseBounds& bounds : poseBounds_) world_.addPoseBounds(bounds);
     for (uint32_t k = 0; k < n; ++k) {
         if (!serial_[k]) continue;
         Row& r = rows_[k];
@@ -378,44 +384,84 @@ void PhysicsSystem::onFixedStep(float dt) {
     // Contacts that no handler of either object would act on are found across the workers
     // first; the rest are delivered in order. A component attached by a handler may act on
     // anything, so from then on every contact is delivered.
+    // What a delivery reads first is noted on the way, so the main thread can ask for the
+    // next contacts' memory while it delivers one.
     const std::vector<ContactEvent>& events = world_.events();
-    ignored_.assign(events.size(), 0);
-    engine::core::Parallel::forRange(static_cast<uint32_t>(events.size()), 32, [&](uint32_t b, uint32_t e) {
+    const auto count = static_cast<uint32_t>(events.size());
+    ignored_.assign(count, 0);
+    ahead_.resize(size_t(count) * kLinesPerEvent);
+    engine::core::Parallel::forRange(count, 32, [&](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) {
             const uint32_t wanted =
                 events[i].kind == ContactKind::TriggerEnter ? engine::core::kTriggerEnter : engine::core::kCollisionEnter;
-            ignored_[i] = ignoredBy(events[i].a, wanted) && ignoredBy(events[i].b, wanted);
+            const void** lines = &ahead_[size_t(i) * kLinesPerEvent];
+            const bool a = ignoredBy(events[i].a, wanted, lines);
+            ignored_[i] = ignoredBy(events[i].b, wanted, lines + kLinesPerSide) && a;
         }
     });
+    constexpr uint32_t kAhead = 4;  // contacts asked for ahead of the one being delivered
+    uint32_t cursor = 0, lead = 0;
     const uint64_t attaches = GameObject::attachCount();
-    world_.dispatchEvents([this, attaches](const ContactEvent& e, size_t i) {
-        if (ignored_[i] && GameObject::attachCount() == attaches) return;
-        Collider* a = colliderOf(e.a);
-        Collider* b = colliderOf(e.b);
-        if (!a || !b) return;
-        const Ref<Collider> ra(a), rb(b);
-        deliver(e.kind, a, b);
-        if (ra && rb) deliver(e.kind, rb.get(), ra.get());
-    });
+    bool screening = true;
+    world_.dispatchEvents(
+        [&](const ContactEvent& e, size_t at) {
+            const auto i = static_cast<uint32_t>(at);
+            if (cursor <= i) {
+                cursor = i + 1;
+                lead = 0;
+            } else if (lead > 0) {
+                --lead;
+            }
+            for (; lead < kAhead && cursor < count; ++cursor) {
+                if (ignored_[cursor]) continue;
+                for (uint32_t l = 0; l < kLinesPerEvent; ++l)
+                    if (const void* p = ahead_[size_t(cursor) * kLinesPerEvent + l]) __builtin_prefetch(p);
+                world_.prefetch(events[cursor].a);
+                world_.prefetch(events[cursor].b);
+                ++lead;
+            }
+            Collider* a = colliderOf(e.a);
+            Collider* b = colliderOf(e.b);
+            if (a && b) {
+                const Ref<Collider> ra(a), rb(b);
+                deliver(e.kind, a, b);
+                if (ra && rb) deliver(e.kind, rb.get(), ra.get());
+            }
+            // A component attached by a handler may act on anything: the rest are all delivered.
+            if (screening && GameObject::attachCount() != attaches) {
+                std::fill(ignored_.begin() + std::min(i + 1, count), ignored_.end(), 0);
+                screening = false;
+            }
+        },
+        &ignored_);
 }
 
 bool PhysicsSystem::alive(const Collider* c) const {
     return c && owns(*c) && !c->gameObject().isDestroyed() && c->gameObject().activeInHierarchy();
 }
 
-bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted) const {
+bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted, const void** lines) const {
+    std::fill(lines, lines + kLinesPerSide, nullptr);
     const Collider* c = colliderOf(h);
     if (!c) return false;
     const uint32_t k = c->listIndex_;
     if (k >= colliders_.size() || colliders_[k] != c) return false;
+    const GameObject& go = c->gameObject();
+    lines[0] = c;
+    lines[1] = &go;
+    lines[2] = &go.transform();
     const Receivers& r = receivers_[k];
-    if (r.count == Receivers::kUnknown || r.version != c->gameObject().componentsVersion()) return false;
+    lines[3] = &r;
+    if (r.count == Receivers::kUnknown || r.version != go.componentsVersion()) return false;
+    bool ignored = true;
     for (uint8_t i = 0; i < r.count; ++i) {
         if (!(r.bits[i] & wanted)) continue;
         const auto* b = static_cast<const Behaviour*>(engine::core::Object::lookup(r.list[i].slot, r.list[i].generation));
-        if (b && !b->ignoresContacts()) return false;
+        if (!b) continue;
+        if (!lines[4]) lines[4] = b;
+        if (!b->ignoresContacts()) ignored = false;
     }
-    return true;
+    return ignored;
 }
 
 void PhysicsSystem::refreshReceivers(uint32_t k) {

@@ -125,8 +125,10 @@ private:
     };
     bool alive(const Collider* c) const;
     // Whether every behaviour of the body's object that handles `wanted` (a CallbackBits
-    // contact bit) ignores contacts now; false when that is not known. Only reads.
-    bool ignoredBy(BodyHandle h, uint32_t wanted) const;
+    // contact bit) ignores contacts now; false when that is not known. Only reads. `lines`
+    // gets what delivering to it will read first (collider, object, transform, receivers,
+    // first handler), or nulls.
+    bool ignoredBy(BodyHandle h, uint32_t wanted, const void** lines) const;
     // Receivers of list entry k, worked out again from its object's components.
     void refreshReceivers(uint32_t k);
     // Fills calls_ with the behaviours of self's object that handle `kind`.
@@ -146,9 +148,12 @@ private:
     std::vector<Collider*> byBody_;   // by body handle index
     std::vector<Collider*> remake_;   // scratch: bodies to re-create after the pose pass
     std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
+    std::vector<PhysicsWorld::PoseBounds> poseBounds_;  // scratch of the pose pass, per worker
     std::vector<BodyPose> one_;       // scratch of sync
     std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
     std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on
+    std::vector<const void*> ahead_;  // scratch: per event, kLinesPerEvent addresses to prefetch
+    static constexpr uint32_t kLinesPerSide = 5, kLinesPerEvent = 2 * kLinesPerSide;
     std::vector<engine::core::Ref<engine::core::Behaviour>> calls_;  // scratch of deliver
 };
 

@@ -56,6 +56,17 @@ public:
     // entry; entries whose body is gone are skipped. Grid circles are posed across the
     // workers, every other body in entry order after them.
     void setPoses(const std::vector<BodyPose>& poses);
+    // For a caller that works out poses across the workers: one entry applied at once when
+    // setPoses would apply it across the workers (a grid circle, no layer change, values the
+    // setters take; an entry with nothing to do or whose body is gone counts as applied),
+    // growing `bounds`; false leaves it to setPoses. Concurrent calls must pose different
+    // bodies, and addPoseBounds takes each caller's bounds once they are all done.
+    struct PoseBounds {
+        float minX, maxX, minZ, maxZ, minY, maxY;
+        static PoseBounds empty();
+    };
+    bool poseInPlace(const BodyPose& pose, PoseBounds& bounds);
+    void addPoseBounds(const PoseBounds& bounds);
 
     void layerCollision(int a, int b, bool collide);
     bool getLayerCollision(int a, int b) const { return layers_.get(a, b); }
@@ -67,8 +78,12 @@ public:
     // Calls fn for each queued event whose bodies both still exist, checked event by event, so
     // fn may destroy bodies.
     void dispatchEvents(const std::function<void(const ContactEvent&)>& fn);
-    // The same, with each event's place in events().
-    void dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn);
+    // The same, with each event's place in events(); events whose entry in `skip` is non-zero
+    // when their turn comes are passed over (fn may change entries of later events).
+    void dispatchEvents(const std::function<void(const ContactEvent&, size_t)>& fn,
+                        const std::vector<uint8_t>* skip = nullptr);
+    // Hints that the body's record is read soon (no effect on results; any handle is fine).
+    void prefetch(BodyHandle h) const;
 
     // Nearest collider entered by the ray (dir need not be unit length; maxDistance may be
     // infinity). Colliders on layers outside layerMask, and triggers unless asked, are ignored;

@@ -12,6 +12,10 @@ namespace {
 constexpr uint32_t kNoCell = ~0u;  // a member outside the grid (wide, or meeting no layer present)
 // The automatic cell edge is picked again after this many updates with the same member count.
 constexpr uint32_t kCellRepick = 32;
+// From this many pairs on, they are sorted and compared with the last step's by ranges of low
+// slots across the workers; the parts and ranges follow from the counts alone.
+constexpr size_t kRangedPairs = 2048;
+constexpr uint32_t kPairParts = 32, kSlotRanges = 64;
 
 }  // namespace
 
@@ -152,7 +156,9 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
     }
 }
 
-void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix) {
+uint32_t TriggerGrid::chunksFor(size_t n) { return static_cast<uint32_t>(std::clamp<size_t>(n / 1024, 1, 64)); }
+
+void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix, const Bounds* bounds) {
     cur_.clear();
     const size_t n = members.size();
     if (n < 2) return;
@@ -176,30 +182,41 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     if (!(cell > 0)) cell = 1;
 
     // Bounds and layers of the members, by chunks of the list.
-    chunks_ = static_cast<uint32_t>(std::clamp<size_t>(n / 1024, 1, 64));
+    chunks_ = chunksFor(n);
     if (chunkData_.size() < chunks_) chunkData_.resize(chunks_);
     auto chunkBegin = [&](uint32_t c) { return static_cast<uint32_t>(uint64_t(n) * c / chunks_); };
-    engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
-        for (uint32_t c = cb; c < ce; ++c) {
+    if (bounds) {
+        for (uint32_t c = 0; c < chunks_; ++c) {
             Chunk& ch = chunkData_[c];
-            const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
-            float minX = members[b].x, maxX = minX, minZ = members[b].z, maxZ = minZ;
-            uint32_t layers = 0;
-            for (uint32_t i = b; i < e; ++i) {
-                const Member& m = members[i];
-                minX = std::min(minX, m.x);
-                maxX = std::max(maxX, m.x);
-                minZ = std::min(minZ, m.z);
-                maxZ = std::max(maxZ, m.z);
-                layers |= 1u << m.layer;
-            }
-            ch.minX = minX;
-            ch.maxX = maxX;
-            ch.minZ = minZ;
-            ch.maxZ = maxZ;
-            ch.layers = layers;
+            ch.minX = bounds[c].minX;
+            ch.maxX = bounds[c].maxX;
+            ch.minZ = bounds[c].minZ;
+            ch.maxZ = bounds[c].maxZ;
+            ch.layers = bounds[c].layers;
         }
-    });
+    } else {
+        engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
+            for (uint32_t c = cb; c < ce; ++c) {
+                Chunk& ch = chunkData_[c];
+                const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+                float minX = members[b].x, maxX = minX, minZ = members[b].z, maxZ = minZ;
+                uint32_t layers = 0;
+                for (uint32_t i = b; i < e; ++i) {
+                    const Member& m = members[i];
+                    minX = std::min(minX, m.x);
+                    maxX = std::max(maxX, m.x);
+                    minZ = std::min(minZ, m.z);
+                    maxZ = std::max(maxZ, m.z);
+                    layers |= 1u << m.layer;
+                }
+                ch.minX = minX;
+                ch.maxX = maxX;
+                ch.minZ = minZ;
+                ch.maxZ = maxZ;
+                ch.layers = layers;
+            }
+        });
+    }
     float minX = chunkData_[0].minX, maxX = chunkData_[0].maxX, minZ = chunkData_[0].minZ, maxZ = chunkData_[0].maxZ;
     present_ = 0;
     for (uint32_t c = 0; c < chunks_; ++c) {
@@ -318,14 +335,13 @@ void TriggerGrid::sortPairs(uint32_t slotCount) {
     cur_.swap(merge_);
 }
 
-void TriggerGrid::update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
-                         const LayerMatrix& matrix, std::vector<Pair>& entered) {
-    if (forgotten_.size() < slotCount) forgotten_.resize(slotCount, 0);
-    findPairs(members, matrix);
-    for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
+void TriggerGrid::comparePairs(uint32_t slotCount, std::vector<Pair>& entered) {
+    if (cur_.size() >= kRangedPairs && slotCount > 0) {
+        comparePairsByRanges(slotCount, entered);
+        return;
+    }
     sortPairs(slotCount);
     cur_.erase(std::unique(cur_.begin(), cur_.end()), cur_.end());
-
     // This step's pairs against the last step's, both sorted: the new ones have entered.
     size_t p = 0;
     const size_t pe = prev_.size();
@@ -335,7 +351,86 @@ void TriggerGrid::update(const std::vector<Member>& members, const std::vector<P
         const bool before = p < pe && prev_[p] == k && !forgotten_[lo] && !forgotten_[hi];
         if (!before) entered.push_back({lo, hi});
     }
+}
 
+void TriggerGrid::comparePairsByRanges(uint32_t slotCount, std::vector<Pair>& entered) {
+    // Range r holds the low slots from firstSlot(r) on; a pair's range is lo * ranges / slotCount.
+    const size_t n = cur_.size();
+    constexpr uint32_t P = kPairParts, R = kSlotRanges;
+    auto rangeOf = [slotCount](Key k) { return std::min<uint32_t>(static_cast<uint32_t>((k >> 32) * R / slotCount), R - 1); };
+    auto firstSlot = [slotCount](uint32_t r) { return (uint64_t(r) * slotCount + R - 1) / R; };
+    auto partBegin = [n](uint32_t p) { return static_cast<size_t>(uint64_t(n) * p / P); };
+    rangeCount_.assign(size_t(P) * R, 0);
+    engine::core::Parallel::forRange(P, 1, [&](uint32_t pb, uint32_t pe) {
+        for (uint32_t p = pb; p < pe; ++p) {
+            uint32_t* count = &rangeCount_[size_t(p) * R];
+            for (size_t i = partBegin(p), e = partBegin(p + 1); i < e; ++i) ++count[rangeOf(cur_[i])];
+        }
+    });
+    // Each part's cursor into each range: ranges in order, parts in order within a range.
+    rangeStart_.resize(R + 1);
+    uint32_t at = 0;
+    for (uint32_t r = 0; r < R; ++r) {
+        rangeStart_[r] = at;
+        for (uint32_t p = 0; p < P; ++p) {
+            const uint32_t c = rangeCount_[size_t(p) * R + r];
+            rangeCount_[size_t(p) * R + r] = at;
+            at += c;
+        }
+    }
+    rangeStart_[R] = at;
+    merge_.resize(n);
+    engine::core::Parallel::forRange(P, 1, [&](uint32_t pb, uint32_t pe) {
+        for (uint32_t p = pb; p < pe; ++p) {
+            uint32_t* cursor = &rangeCount_[size_t(p) * R];
+            for (size_t i = partBegin(p), e = partBegin(p + 1); i < e; ++i) merge_[cursor[rangeOf(cur_[i])]++] = cur_[i];
+        }
+    });
+    // Each range sorted without repeats and compared with the same range of the last step's.
+    rangeLength_.resize(R + 1);
+    rangeEntered_.resize(R);
+    engine::core::Parallel::forRange(R, 1, [&](uint32_t rb, uint32_t re) {
+        for (uint32_t r = rb; r < re; ++r) {
+            const auto begin = merge_.begin() + rangeStart_[r], end = merge_.begin() + rangeStart_[r + 1];
+            std::sort(begin, end);
+            const auto last = std::unique(begin, end);
+            rangeLength_[r] = static_cast<uint32_t>(last - begin);
+            std::vector<Pair>& out = rangeEntered_[r];
+            out.clear();
+            auto p = std::lower_bound(prev_.begin(), prev_.end(), Key(firstSlot(r)) << 32);
+            const auto pe = r + 1 < R ? std::lower_bound(p, prev_.end(), Key(firstSlot(r + 1)) << 32) : prev_.end();
+            for (auto it = begin; it != last; ++it) {
+                const Key k = *it;
+                while (p < pe && *p < k) ++p;
+                const auto lo = static_cast<uint32_t>(k >> 32), hi = static_cast<uint32_t>(k);
+                const bool before = p < pe && *p == k && !forgotten_[lo] && !forgotten_[hi];
+                if (!before) out.push_back({lo, hi});
+            }
+        }
+    });
+    // The ranges joined in order.
+    uint32_t total = 0;
+    for (uint32_t r = 0; r < R; ++r) {
+        const uint32_t len = rangeLength_[r];
+        rangeLength_[r] = total;
+        total += len;
+    }
+    cur_.resize(total);
+    engine::core::Parallel::forRange(R, 1, [&](uint32_t rb, uint32_t re) {
+        for (uint32_t r = rb; r < re; ++r) {
+            const uint32_t len = (r + 1 < R ? rangeLength_[r + 1] : total) - rangeLength_[r];
+            std::copy_n(merge_.begin() + rangeStart_[r], len, cur_.begin() + rangeLength_[r]);
+        }
+    });
+    for (uint32_t r = 0; r < R; ++r) entered.insert(entered.end(), rangeEntered_[r].begin(), rangeEntered_[r].end());
+}
+
+void TriggerGrid::update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
+                         const LayerMatrix& matrix, std::vector<Pair>& entered, const Bounds* bounds) {
+    if (forgotten_.size() < slotCount) forgotten_.resize(slotCount, 0);
+    findPairs(members, matrix, bounds);
+    for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
+    comparePairs(slotCount, entered);
     prev_.swap(cur_);
     for (uint32_t s : forgottenList_) forgotten_[s] = 0;
     forgottenList_.clear();

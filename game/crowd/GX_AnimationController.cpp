@@ -1,11 +1,10 @@
 #include "game/crowd/GX_AnimationController.h"
 
 #include <algorithm>
-#include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Parallel.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
@@ -18,11 +17,15 @@ const std::string kWalk = "walk";
 const std::string kRun = "run";
 
 // Enabled controllers in the order they were enabled; a controller that leaves leaves a hole,
-// closed by the next pass, so the order holds.
+// closed by the next pass, so the order holds. Beside it, the enabled controllers whose state
+// changed since the last step (once per change; a controller leaves it when it leaves the
+// list).
 struct ControllerList {
     std::vector<GX_AnimationController*> items;
     size_t holes = 0;
-    std::vector<uint8_t> changed;  // scratch of the pass, by place in the list
+    std::mutex changesMutex;
+    std::vector<GX_AnimationController*> changes;
+    std::vector<GX_AnimationController*> due;  // scratch of the pass
 };
 // Never destroyed: controllers still alive while statics are torn down at exit leave it.
 ControllerList& controllers() {
@@ -33,14 +36,15 @@ const bool kListReset = engine::core::registerReset([] {
     // The engine is gone with every object in it; nothing listed is alive.
     controllers().items.clear();
     controllers().holes = 0;
-    controllers().changed.clear();
+    controllers().changes.clear();
+    controllers().due.clear();
 });
 }  // namespace
 
 GX_AnimationController::GX_AnimationController(const GX_AnimationController& other)
     : BehaviourOf(other),
-      currentAnimState(other.currentAnimState),
       thisAnimator(other.thisAnimator),
+      currentAnimState_(other.currentAnimState_),
       lastAnimState(other.lastAnimState) {}
 
 GX_AnimationController::~GX_AnimationController() { leaveList(); }
@@ -56,9 +60,22 @@ void GX_AnimationController::onEnable() {
     ControllerList& list = controllers();
     listIndex_ = static_cast<int32_t>(list.items.size());
     list.items.push_back(this);
+    if (currentAnimState_ != lastAnimState) markChanged();  // set while disabled, or loaded so
 }
 
 void GX_AnimationController::onDisable() { leaveList(); }
+
+void GX_AnimationController::setCurrentAnimState(int state) {
+    if (state == currentAnimState_) return;
+    currentAnimState_ = state;
+    if (listIndex_ >= 0) markChanged();  // a disabled one is looked at when it is enabled
+}
+
+void GX_AnimationController::markChanged() {
+    ControllerList& list = controllers();
+    std::lock_guard<std::mutex> lock(list.changesMutex);
+    list.changes.push_back(this);
+}
 
 void GX_AnimationController::leaveList() {
     if (listIndex_ < 0) return;
@@ -69,6 +86,7 @@ void GX_AnimationController::leaveList() {
         ++list.holes;
     }
     listIndex_ = -1;
+    if (!list.changes.empty()) std::erase(list.changes, this);
 }
 
 void GX_AnimationController::stepAll() {
@@ -83,49 +101,37 @@ void GX_AnimationController::stepAll() {
         list.items.resize(w);
         list.holes = 0;
     }
-    // Finding the few controllers whose state changed reads every one of them: that part is
-    // split across the workers. The triggers are then set in list order on this thread (an
-    // animator may log a warning). Setting a trigger runs no game code, so the list cannot
-    // change during the pass.
-    const uint32_t n = static_cast<uint32_t>(list.items.size());
-    // Read eight flags at a time below: padded with zeros to whole words.
-    const size_t words = (size_t(n) + 7) / 8;
-    list.changed.resize(words * 8);
-    std::fill(list.changed.begin() + std::ptrdiff_t(n), list.changed.end(), uint8_t(0));
-    GX_AnimationController* const* items = list.items.data();
-    uint8_t* changed = list.changed.data();
-    engine::core::Parallel::forRange(n, 512, [items, changed](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) {
-            const GX_AnimationController* c = items[i];
-            changed[i] = c && c->currentAnimState != c->lastAnimState && c->started() ? 1 : 0;
-        }
-    });
-    // A few changes among thousands of controllers: skip the words with none.
-    for (size_t w = 0; w < words; ++w) {
-        uint64_t word;
-        std::memcpy(&word, changed + w * 8, sizeof word);
-        if (word == 0) continue;
-        const size_t end = std::min(size_t(n), w * 8 + 8);
-        for (size_t i = w * 8; i < end; ++i) {
-            if (changed[i]) items[i]->AnimUpdate();
-        }
+    // The triggers are set in list order on this thread (an animator may log a warning).
+    // Setting a trigger runs no game code, so neither list changes during the pass.
+    std::vector<GX_AnimationController*>& due = list.due;
+    due.clear();
+    due.swap(list.changes);
+    std::sort(due.begin(), due.end(),
+              [](const GX_AnimationController* a, const GX_AnimationController* b) { return a->listIndex_ < b->listIndex_; });
+    due.erase(std::unique(due.begin(), due.end()), due.end());  // changed more than once
+    for (GX_AnimationController* c : due) {
+        if (c->currentAnimState_ == c->lastAnimState) continue;  // changed back meanwhile
+        if (c->started()) c->AnimUpdate();
+        // Not started yet, or no animator: the change stays pending for the next step.
+        if (c->currentAnimState_ != c->lastAnimState) c->markChanged();
     }
+    due.clear();
 }
 
 void GX_AnimationController::AnimUpdate() {
     engine::render::Animator* a = thisAnimator.get();
-    if (!a || currentAnimState == lastAnimState) return;
-    switch (currentAnimState) {
+    if (!a || currentAnimState_ == lastAnimState) return;
+    switch (currentAnimState_) {
         case 2: a->setTrigger(kRun); break;
         case 1: a->setTrigger(kWalk); break;
         case 0: a->setTrigger(kIdle); break;
         default: break;
     }
-    lastAnimState = currentAnimState;
+    lastAnimState = currentAnimState_;
 }
 
 void GX_AnimationController::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
-    loader.get(j, "currentAnimState", currentAnimState);
+    loader.get(j, "currentAnimState", currentAnimState_);
     loader.get(j, "thisAnimator", thisAnimator);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Turns the numeric animation state that movement code writes freely (0 idle, 1 walk, 2 run)
-// into one animator trigger per change, checked every physics step. Every enabled controller
-// sits in one list that a single pass walks at the start of the step, before the behaviours'
-// fixedUpdate, so thousands of characters cost no per-object call.
+// Turns the numeric animation state that movement code sets (0 idle, 1 walk, 2 run) into one
+// animator trigger per change, fired at the start of the next physics step, before the
+// behaviours' fixedUpdate. A change puts the controller on a short list, so a step reaches
+// only the few characters whose state changed, however many there are.
 
 #include <cstdint>
 #include <vector>
@@ -14,8 +14,12 @@ namespace game {
 
 class GX_AnimationController : public engine::core::BehaviourOf<GX_AnimationController> {
 public:
-    int currentAnimState = 0;
     engine::core::Ref<engine::render::Animator> thisAnimator;
+
+    int currentAnimState() const { return currentAnimState_; }
+    // May be called from several threads at once for different controllers (the follow
+    // system sets the crowd's states in parallel).
+    void setCurrentAnimState(int state);
 
     GX_AnimationController() = default;
     // A copy (instantiation) joins the list when it is enabled.
@@ -32,13 +36,15 @@ public:
     void onDisable() override;
     void deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) override;
 
-    // The per-step pass over every enabled controller that has started, in the order they
-    // were enabled.
+    // The per-step pass over the enabled, started controllers whose state changed, in the
+    // order they were enabled.
     static void stepAll();
 
 private:
     void leaveList();
+    void markChanged();
 
+    int currentAnimState_ = 0;
     int lastAnimState = 0;
     int32_t listIndex_ = -1;  // place in the list, -1 while not in it
 };

@@ -47,7 +47,7 @@ void GX_Leader::start() {
     thisAgent = getComponent<engine::nav::NavMeshAgent>();
     ChangeMaterial();
     if (GX_TriggerSearch* scan = scanTrigger.get()) scan->data = data;
-    if (GX_AnimationController* anim = gxAnimationController.get()) anim->currentAnimState = 2;
+    if (GX_AnimationController* anim = gxAnimationController.get()) anim->setCurrentAnimState(2);
     TimeStarted = Time::timeSinceLevelLoad();
     if (data) crowd::stashCrowns(gameObject(), *data);
     // Its members and its rivals head for it: one tree for all of them.
@@ -61,7 +61,7 @@ void GX_Leader::fixedUpdate() {
             agent->setSpeed(0);
             agent->setAcceleration(0);
         }
-        if (GX_AnimationController* anim = gxAnimationController.get()) anim->currentAnimState = 0;
+        if (GX_AnimationController* anim = gxAnimationController.get()) anim->setCurrentAnimState(0);
         return;
     }
     GX_GroupData* own = data.get();

@@ -99,7 +99,7 @@ void paceAfterLeader(NavMeshAgent& agent, float distance) {
 // A member turns as its leader faces and runs; the crowd does not turn it.
 void turnAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
                      const FrameInputs& in) {
-    if (anim) anim->currentAnimState = kRunState;
+    if (anim) anim->setCurrentAnimState(kRunState);
     if (agent) agent->setUpdateRotation(false);
     f.lastSetTime = in.now;
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
@@ -108,7 +108,7 @@ void turnAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController
 // A follower with a leader runs at a speed that closes the gap and turns as the leader faces.
 void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
                     const FrameInputs& in) {
-    if (anim) anim->currentAnimState = kRunState;
+    if (anim) anim->setCurrentAnimState(kRunState);
     if (agent) {
         if (goal && self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
         agent->setUpdateRotation(false);
@@ -177,7 +177,7 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
         runAfterLeader(*f, agent, anim, goal, self, in);
         return kDone;
     }
-    if (anim) anim->currentAnimState = kWalkState;
+    if (anim) anim->setCurrentAnimState(kWalkState);
     if (requestDue) {
         request = Request{f, agent, -1.0f};
         return kWanderRequest;
@@ -238,7 +238,7 @@ void step(FollowAgent& a, const FrameInputs& in) {
             f->target = next;
         }
     }
-    if (anim) anim->currentAnimState = kWalkState;
+    if (anim) anim->setCurrentAnimState(kWalkState);
     if (goal && now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) {
         if (agent) agent->setDestination(goal->position());
         f->lastSetTime = now;

@@ -37,13 +37,13 @@ void GX_PlayerController::startPlayer() {
         if (GX_Indicator* label = data->indicatorInstance.get()) label->setUpIndicator(data);
     }
     if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(true);
-    if (GX_AnimationController* anim = thisAnim.get()) anim->currentAnimState = 2;
+    if (GX_AnimationController* anim = thisAnim.get()) anim->setCurrentAnimState(2);
     if (data) data->isLeaderOnScreen = true;
 }
 
 void GX_PlayerController::stopPlayer() {
     if (GX_PlayerMovement* movement = movementScript.get()) movement->setEnabled(false);
-    if (GX_AnimationController* anim = thisAnim.get()) anim->currentAnimState = 0;
+    if (GX_AnimationController* anim = thisAnim.get()) anim->setCurrentAnimState(0);
     if (GX_ADManager* ads = GX_ADManager::_instance.get()) {
         ads->ShowInterstitial();
         ads->ShowRewardBasedVideo();

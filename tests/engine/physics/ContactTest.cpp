@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/TriggerGrid.h"
 
 using namespace engine::physics;
 using engine::core::Debug;
@@ -535,6 +536,65 @@ TEST(ContactPaths, GridAgreesWithBox2DForFewOrManySolidsAndAnyCrowdShape) {
         EXPECT_GT(total, 100u) << "the crowd should actually meet";
         EXPECT_GT(withProps, 0u) << "the crowd should meet the few props too";
     }
+}
+
+// The grid alone against every pair tested directly, over steps of a crowd moving about and a
+// few slots forgotten (their overlaps start afresh): sparse, and packed so tightly that the
+// pairs are sorted and compared with the last step's by ranges across the workers. The
+// overlap starts must be exactly the direct ones, in ascending order, on one thread or four.
+TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
+    LayerMatrix matrix;
+    matrix.set(1, 1, false);
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    for (const float spread : {150.0f, 14.0f}) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "spread " << spread << ", threads " << threads);
+            engine::core::Parallel::setThreads(threads);
+            std::mt19937 rng(9);
+            std::uniform_real_distribution<float> pos(0, spread), step(-0.3f, 0.3f);
+            std::vector<TriggerGrid::Member> members;
+            const uint32_t slots = 4200;
+            for (uint32_t i = 0; i < 4000; ++i)  // slots with gaps, members out of slot order
+                members.push_back({(i * 37) % slots, pos(rng), pos(rng), i % 400 == 0 ? 2.5f : 0.4f, i % 3,
+                                   i % 5 != 0, i % 1500 + 1});
+            TriggerGrid grid;
+            std::set<std::pair<uint32_t, uint32_t>> before;
+            size_t ranged = 0;  // steps with as many pairs as take the ranged path
+            for (int s = 0; s < 6; ++s) {
+                for (auto& m : members) {
+                    m.x += step(rng);
+                    m.z += step(rng);
+                }
+                std::set<std::pair<uint32_t, uint32_t>> now;
+                for (size_t i = 0; i < members.size(); ++i)
+                    for (size_t j = i + 1; j < members.size(); ++j) {
+                        const auto& a = members[i];
+                        const auto& b = members[j];
+                        const float dx = a.x - b.x, dz = a.z - b.z, rr = a.r + b.r;
+                        if (dx * dx + dz * dz >= rr * rr || !(a.dynamic || b.dynamic)) continue;
+                        if (a.owner == b.owner || !matrix.get(static_cast<int>(a.layer), static_cast<int>(b.layer))) continue;
+                        now.emplace(std::min(a.slot, b.slot), std::max(a.slot, b.slot));
+                    }
+                if (s == 3) {
+                    for (uint32_t slot = 0; slot < slots; slot += 211) grid.forget(slot);
+                }
+                Pairs expected;
+                for (const auto& p : now)
+                    if (!before.count(p) || (s == 3 && (p.first % 211 == 0 || p.second % 211 == 0)))
+                        expected.push_back(p);
+                std::vector<TriggerGrid::Pair> entered;
+                grid.update(members, {}, slots, matrix, entered);
+                Pairs got;
+                for (const auto& p : entered) got.emplace_back(p.lo, p.hi);
+                ASSERT_EQ(got, expected) << "step " << s;
+                ASSERT_EQ(grid.pairCount(), now.size());
+                if (now.size() >= 2048) ++ranged;
+                before = now;
+            }
+            EXPECT_EQ(ranged, spread < 20 ? 6u : 0u) << "the packed crowd takes the ranged path, the sparse one not";
+        }
+    }
+    engine::core::Parallel::setThreads(0);
 }
 
 }  // namespace

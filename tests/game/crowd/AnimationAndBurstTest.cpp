@@ -37,26 +37,26 @@ TEST_F(AnimationTest, FiresOneTriggerPerChangeOfState) {
     EXPECT_EQ(fired("idle"), 0);                // still idle: nothing to fire
 
     for (int i = 0; i < 3; ++i) {
-        driver->currentAnimState = 2;
+        driver->setCurrentAnimState(2);
         step();
     }
     EXPECT_EQ(fired("run"), 1);
 
-    driver->currentAnimState = 1;
+    driver->setCurrentAnimState(1);
     step();
     EXPECT_EQ(fired("walk"), 1);
 
-    driver->currentAnimState = 5;  // no such state
+    driver->setCurrentAnimState(5);  // no such state
     step();
     EXPECT_EQ(fired("idle") + fired("walk") + fired("run"), 2);
 
-    driver->currentAnimState = 0;
+    driver->setCurrentAnimState(0);
     step();
     EXPECT_EQ(fired("idle"), 1);
 
     // A change undone before the next physics step is never seen.
-    driver->currentAnimState = 2;
-    driver->currentAnimState = 0;
+    driver->setCurrentAnimState(2);
+    driver->setCurrentAnimState(0);
     step();
     EXPECT_EQ(fired("run"), 1);
     EXPECT_EQ(fired("idle"), 1);
@@ -65,11 +65,11 @@ TEST_F(AnimationTest, FiresOneTriggerPerChangeOfState) {
 TEST_F(AnimationTest, WithoutAnAnimatorStateChangesAreIgnored) {
     GX_AnimationController& bare = scene().createObject("Bare").addComponent<GX_AnimationController>();
     for (int s : {2, 1, 5, 0}) {
-        bare.currentAnimState = s;
+        bare.setCurrentAnimState(s);
         step();
         bare.AnimUpdate();
     }
-    EXPECT_EQ(bare.currentAnimState, 0);
+    EXPECT_EQ(bare.currentAnimState(), 0);
 }
 
 // All controllers are stepped by one pass over a list: characters that are disabled,
@@ -87,7 +87,7 @@ TEST_F(AnimationTest, ThePassStepsExactlyTheEnabledControllers) {
     auto runs = [&](GameObject& go) { return go.getComponent<Animator>()->triggerCount("run"); };
     auto setAll = [&](int state) {
         for (GameObject* go : characters)
-            if (go) go->getComponent<GX_AnimationController>()->currentAnimState = state;
+            if (go) go->getComponent<GX_AnimationController>()->setCurrentAnimState(state);
     };
     step();  // the copies start
 
@@ -105,6 +105,19 @@ TEST_F(AnimationTest, ThePassStepsExactlyTheEnabledControllers) {
     step();
     EXPECT_EQ(runs(*characters[1]), 1);  // back in the pass, the pending change fires
     EXPECT_EQ(runs(*characters[0]), 1);  // no second trigger for the same state
+
+    // A change on a character destroyed before the step, and one on a character made after
+    // it, in the same step: only the living one fires, walking before the newer one runs.
+    setAll(1);
+    scene().destroyImmediate(*characters[0]);
+    characters[0] = nullptr;
+    GameObject& late = scene().instantiate(tpl);
+    late.getComponent<GX_AnimationController>()->thisAnimator = late.getComponent<Animator>();
+    step();  // the copy starts
+    late.getComponent<GX_AnimationController>()->setCurrentAnimState(2);
+    step();
+    EXPECT_EQ(characters[3]->getComponent<Animator>()->triggerCount("walk"), 1);
+    EXPECT_EQ(runs(late), 1);
 }
 
 TEST_F(CrowdTest, TheBurstTakesTheColourOnAllThreeSystemsAndPlaysOnWallTime) {

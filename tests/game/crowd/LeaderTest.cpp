@@ -87,7 +87,7 @@ TEST_F(LeaderTest, SetUpDressesTheLeaderHidesItsCrownsAndHandsItsRecordToTheScan
     EXPECT_FALSE(crownA->activeSelf());
     EXPECT_FALSE(crownB->activeSelf());
     EXPECT_EQ(scan->data, own);
-    EXPECT_EQ(anim->currentAnimState, 2);
+    EXPECT_EQ(anim->currentAnimState(), 2);
 }
 
 TEST_F(LeaderTest, ContactsCountOnlyFromFiveSecondsAfterSetUp) {
@@ -245,12 +245,12 @@ TEST_F(LeaderTest, SteersOnlyOnScreenChasingWhenBiggerAndHuntingWhenSmaller) {
 
 TEST_F(LeaderTest, AfterTheMatchTheLeaderStandsIdle) {
     frames(2);
-    ASSERT_EQ(anim->currentAnimState, 2);
+    ASSERT_EQ(anim->currentAnimState(), 2);
     GX_GameManager::isGameEnded = true;
     leader->fixedUpdate();
     EXPECT_EQ(agent->speed(), 0.0f);
     EXPECT_EQ(agent->acceleration(), 0.0f);
-    EXPECT_EQ(anim->currentAnimState, 0);
+    EXPECT_EQ(anim->currentAnimState(), 0);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(MoveToTargetSystemTest, MemberSpeedAndAccelerationGrowWithTheDistanceToTh
         ASSERT_FALSE(w.agent->isPathStale());
         EXPECT_FLOAT_EQ(w.agent->speed(), c.speed);
         EXPECT_FLOAT_EQ(w.agent->acceleration(), c.speed);
-        EXPECT_EQ(w.anim->currentAnimState, 2);
+        EXPECT_EQ(w.anim->currentAnimState(), 2);
         EXPECT_FALSE(w.agent->updateRotation());
     }
     EXPECT_EQ(GX_MoveToTargetSystem::followSpeed(20), 16.0f);
@@ -173,7 +173,7 @@ TEST_F(MoveToTargetSystemTest, AWandererRequestsOnlyWhenMoreThanThreeSecondsHave
     setClock(10.0);
     pass();
     EXPECT_TRUE(headsFor(*w.agent, kSentinel));
-    EXPECT_EQ(w.anim->currentAnimState, 1);
+    EXPECT_EQ(w.anim->currentAnimState(), 1);
     EXPECT_EQ(w.agent->speed(), 3.0f);
     EXPECT_EQ(w.agent->acceleration(), 5.0f);
 
@@ -205,7 +205,7 @@ TEST_F(MoveToTargetSystemTest, AfterTheMatchEveryFollowerWanders) {
     setClock(50.0);
     join(*member.follower, group);
     pass();
-    ASSERT_EQ(member.anim->currentAnimState, 2);
+    ASSERT_EQ(member.anim->currentAnimState(), 2);
 
     GX_GameManager::isGameEnded = true;
     mark(*member.agent);
@@ -213,7 +213,7 @@ TEST_F(MoveToTargetSystemTest, AfterTheMatchEveryFollowerWanders) {
     pass();
     for (const Walker& w : {member, wanderer}) {
         EXPECT_FALSE(w.follower->isFollowingLeader);
-        EXPECT_EQ(w.anim->currentAnimState, 1);
+        EXPECT_EQ(w.anim->currentAnimState(), 1);
         EXPECT_EQ(w.agent->speed(), 4.0f);
     }
     EXPECT_TRUE(headsFor(*member.agent, kSentinel));
@@ -243,7 +243,7 @@ TEST_F(MoveToTargetSystemTest, DestroyedTargetsAndLeadersReadAsMissing) {
     mark(*member.agent);
     pass();
     EXPECT_TRUE(headsFor(*member.agent, kSentinel));  // no request toward a leader that is gone
-    EXPECT_EQ(member.anim->currentAnimState, 2);
+    EXPECT_EQ(member.anim->currentAnimState(), 2);
     EXPECT_TRUE(member.follower->isFollowingLeader);
 }
 
@@ -256,7 +256,7 @@ TEST_F(MoveToTargetSystemTest, WithoutWanderNodesAWandererStandsBy) {
     pass();
     EXPECT_FALSE(w.follower->target);
     EXPECT_TRUE(headsFor(*w.agent, kSentinel));
-    EXPECT_EQ(w.anim->currentAnimState, 1);
+    EXPECT_EQ(w.anim->currentAnimState(), 1);
 
     // A node within reach but none to pick next: it keeps the one it has.
     GameObject& only = scene().createObject("Only node");
@@ -297,7 +297,7 @@ TEST_F(MoveToTargetSystemTest, TheFrameMovesTheCrowd) {
     frames(90);
     const Vec3 now = w.follower->transform().position();
     EXPECT_LT(engine::core::math::distance(now, far->transform().position()), before - 5.0f);
-    EXPECT_EQ(w.anim->currentAnimState, 1);
+    EXPECT_EQ(w.anim->currentAnimState(), 1);
 }
 
 // Followers moved by hand are warped onto the crowd's books by the first call that reaches
@@ -333,7 +333,7 @@ TEST_F(MoveToTargetSystemTest, FollowersMovedByHandComeOutTheSameOnAnyThreadCoun
         std::vector<Outcome> out;
         for (const Walker& w : crowd) {
             out.push_back({w.follower->transform().position(), w.agent->destination(), w.agent->speed(),
-                           w.anim->currentAnimState, w.agent->pathPending(), w.agent->hasPath()});
+                           w.anim->currentAnimState(), w.agent->pathPending(), w.agent->hasPath()});
         }
         return out;
     };

@@ -89,13 +89,13 @@ TEST_F(PlayerControllerTest, StartRunsAndShowsTheLabelStopIdlesAndAsksForBothAdv
     own->GroupCount = 4;
     controller->startPlayer();
     EXPECT_TRUE(movement->enabled());
-    EXPECT_EQ(anim->currentAnimState, 2);
+    EXPECT_EQ(anim->currentAnimState(), 2);
     EXPECT_TRUE(own->isLeaderOnScreen);
     EXPECT_EQ(labelText(*own), "4");
 
     controller->stopPlayer();
     EXPECT_FALSE(movement->enabled());
-    EXPECT_EQ(anim->currentAnimState, 0);
+    EXPECT_EQ(anim->currentAnimState(), 0);
     EXPECT_EQ(ads.calls, (std::vector<std::string>{"interstitial", "rewarded"}));
     EXPECT_EQ(ads.interstitialRequests, 1);
     EXPECT_EQ(ads.rewardedRequests, 1);
@@ -105,7 +105,7 @@ TEST_F(PlayerControllerTest, StopWithoutAnAdManagerSkipsTheAdverts) {
     controller->startPlayer();
     controller->stopPlayer();
     EXPECT_FALSE(movement->enabled());
-    EXPECT_EQ(anim->currentAnimState, 0);
+    EXPECT_EQ(anim->currentAnimState(), 0);
 }
 
 TEST_F(PlayerControllerTest, IsOnScreenLogsWhateverTheFlagAndStoresIt) {
@@ -174,7 +174,7 @@ TEST_F(PlayerControllerTest, EliminationEndsTheMatchThroughTheManagerAndStopsThe
     controller->onTriggerEnter(collider(f));
     EXPECT_TRUE(Debug::contains("StopGameByPlayerDead"));
     EXPECT_FALSE(movement->enabled());
-    EXPECT_EQ(anim->currentAnimState, 0);
+    EXPECT_EQ(anim->currentAnimState(), 0);
     EXPECT_TRUE(player->activeSelf());  // the leader and its label stay
     EXPECT_TRUE(own->indicatorInstance->gameObject().activeSelf());
 }
