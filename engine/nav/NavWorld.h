@@ -91,8 +91,7 @@ public:
     uint32_t agentCount() const { return uint32_t(denseSlot_.size()); }
     // Where the agent sits in the crowd's storage, 0..agentCount()-1, or kNotStored for a stale
     // handle. Every so many updates the crowd stores its agents in the grid's cell order, so
-    // neighbours sit together in memory; orderVersion() counts those reorders, and callers
-    // keeping rows beside the agents can sort theirs the same way when it changes.
+    // neighbours sit together in memory; orderVersion() counts those reorders.
     static constexpr uint32_t kNotStored = std::numeric_limits<uint32_t>::max();
     uint32_t storageIndex(NavAgentHandle h) const { return denseIndex(h); }
     uint32_t orderVersion() const { return orderVersion_; }
