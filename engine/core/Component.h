@@ -120,8 +120,11 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;   // onEnable delivered and not yet matched by onDisable
     bool startQueued_ = false;
+    // Timed routines this behaviour owns, kept by the scene; stops counting at kManyRoutines
+    // (then stopping them always looks). Sits in the bools' padding: no behaviour grows.
+    uint16_t routineCount_ = 0;
     int32_t listIndex_[3] = {-1, -1, -1};
-    uint32_t routineCount_ = 0;  // timed routines this behaviour owns (kept by the scene)
+    static constexpr uint16_t kManyRoutines = 0xFFFF;
 };
 
 template <class T, class Base = Component>

@@ -443,7 +443,7 @@ void Scene::startCoroutine(Behaviour& owner, Coroutine&& routine) {
         routines_.emplace_back();
     }
     routines_[slot] = CoroutineEntry{Ref<Behaviour>(&owner), h, nextRoutineSeq_++, false};
-    ++owner.routineCount_;
+    if (owner.routineCount_ < Behaviour::kManyRoutines) ++owner.routineCount_;
     ++liveRoutines_;
     fileRoutine(slot);
 }
@@ -470,7 +470,7 @@ void Scene::releaseRoutine(uint32_t slot) {
     CoroutineEntry& e = routines_[slot];
     Coroutine::Handle h = e.handle;
     if (!h) return;
-    if (Behaviour* owner = e.owner.get()) --owner->routineCount_;
+    if (Behaviour* owner = e.owner.get(); owner && owner->routineCount_ < Behaviour::kManyRoutines) --owner->routineCount_;
     e.handle = {};
     e.owner.reset();
     e.stopRequested = false;

@@ -18,7 +18,8 @@ const std::string kRun = "run";
 
 // Enabled controllers in the order they were enabled; a controller that leaves leaves a hole,
 // closed by the next pass, so the order holds. Beside it, the enabled controllers whose state
-// changed since the last step (each once; a controller leaves it when it leaves the list).
+// changed since the last step (once per change; a controller leaves it when it leaves the
+// list).
 struct ControllerList {
     std::vector<GX_AnimationController*> items;
     size_t holes = 0;
@@ -71,10 +72,8 @@ void GX_AnimationController::setCurrentAnimState(int state) {
 }
 
 void GX_AnimationController::markChanged() {
-    if (queued_) return;
     ControllerList& list = controllers();
     std::lock_guard<std::mutex> lock(list.changesMutex);
-    queued_ = true;
     list.changes.push_back(this);
 }
 
@@ -87,10 +86,7 @@ void GX_AnimationController::leaveList() {
         ++list.holes;
     }
     listIndex_ = -1;
-    if (queued_) {
-        std::erase(list.changes, this);
-        queued_ = false;
-    }
+    if (!list.changes.empty()) std::erase(list.changes, this);
 }
 
 void GX_AnimationController::stepAll() {
@@ -112,8 +108,8 @@ void GX_AnimationController::stepAll() {
     due.swap(list.changes);
     std::sort(due.begin(), due.end(),
               [](const GX_AnimationController* a, const GX_AnimationController* b) { return a->listIndex_ < b->listIndex_; });
+    due.erase(std::unique(due.begin(), due.end()), due.end());  // changed more than once
     for (GX_AnimationController* c : due) {
-        c->queued_ = false;
         if (c->currentAnimState_ == c->lastAnimState) continue;  // changed back meanwhile
         if (c->started()) c->AnimUpdate();
         // Not started yet, or no animator: the change stays pending for the next step.

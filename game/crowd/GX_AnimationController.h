@@ -47,7 +47,6 @@ private:
     int currentAnimState_ = 0;
     int lastAnimState = 0;
     int32_t listIndex_ = -1;  // place in the list, -1 while not in it
-    bool queued_ = false;     // on the list of changes for the next step
 };
 
 }  // namespace game
