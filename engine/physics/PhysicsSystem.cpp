@@ -339,11 +339,15 @@ void PhysicsSystem::onFixedStep(float dt) {
     // (its world pose fills its parents' cached matrices) and a collider whose shape changed
     // are left to the main thread, in list order. A changed trigger flag means a new body; the
     // rest is posed in place, grid circles across the workers and Box2D bodies in list order.
+    // A grid circle's pose is written into its body on the way; the bounds it grows are kept
+    // per worker and joined after (the same whatever the split).
     remake_.clear();
     const auto n = static_cast<uint32_t>(colliders_.size());
     poses_.resize(n);
     serial_.assign(n, 0);
+    poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
     engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
+        PhysicsWorld::PoseBounds& bounds = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
@@ -351,8 +355,10 @@ void PhysicsSystem::onFixedStep(float dt) {
                 continue;
             }
             prepare(k, poses_[k]);
+            if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
     });
+    for (const PhysicsWorld::PoseBounds& bounds : poseBounds_) world_.addPoseBounds(bounds);
     for (uint32_t k = 0; k < n; ++k) {
         if (!serial_[k]) continue;
         Row& r = rows_[k];

@@ -148,6 +148,7 @@ private:
     std::vector<Collider*> byBody_;   // by body handle index
     std::vector<Collider*> remake_;   // scratch: bodies to re-create after the pose pass
     std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
+    std::vector<PhysicsWorld::PoseBounds> poseBounds_;  // scratch of the pose pass, per worker
     std::vector<BodyPose> one_;       // scratch of sync
     std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
     std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on

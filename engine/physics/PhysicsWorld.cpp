@@ -226,13 +226,17 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     std::vector<TriggerGrid::Member> members;
     std::vector<TriggerGrid::Pair> others;
     std::vector<std::vector<TriggerGrid::Pair>> chunkOthers;  // per chunk of the members' pass
+    std::vector<TriggerGrid::Bounds> chunkBounds;             // the same chunks' bounds, for the grid
     std::array<uint32_t, 32> gridLayerCount{};                // grid circles on each layer
     // Per chunk of a setPoses batch: the entries left to the ordered pass, and the bounds of
     // the grid circles it posed.
     struct PoseChunk {
         std::vector<uint32_t> ordered;
-        float minX, maxX, minZ, maxZ, minY, maxY;
+        PhysicsWorld::PoseBounds bounds;
     };
+    enum class Posed { Done, Ordered };
+    // What setPoses does across the workers for one entry.
+    Posed poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b);
     std::vector<PoseChunk> poseChunks;
     std::vector<TriggerGrid::Pair> entered;
     std::vector<TreeBody> treeBodies;
@@ -516,6 +520,61 @@ bool PhysicsWorld::setBoxSize(BodyHandle h, float sizeX, float sizeZ) {
     return true;
 }
 
+PhysicsWorld::PoseBounds PhysicsWorld::PoseBounds::empty() { return {kInf, -kInf, kInf, -kInf, kInf, -kInf}; }
+
+PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b) {
+    Slot* s = get(p.body);
+    if (!s) return Posed::Done;
+    // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group stands for the
+    // setters' finite checks.
+    const bool planarOk = !(p.what & BodyPose::kPlanar) || !std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f);
+    const bool verticalOk =
+        !(p.what & BodyPose::kVertical) || (!std::isnan(p.baseY * 0.0f + p.height * 0.0f) && p.height >= 0);
+    const bool sizeOk = !(p.what & BodyPose::kSize) || (p.radius > 0 && finite(p.radius));
+    if (!s->grid || ((p.what & BodyPose::kLayer) && s->layer != p.layer) || !planarOk || !verticalOk || !sizeOk)
+        return Posed::Ordered;
+    bool moved = false;
+    if ((p.what & BodyPose::kPlanar) && (s->x != p.x || s->z != p.z || s->yaw != p.yaw)) {
+        s->x = p.x;
+        s->z = p.z;
+        s->yaw = p.yaw;
+        moved = true;
+    }
+    if (p.what & BodyPose::kVertical) {
+        s->baseY = p.baseY;
+        s->height = p.height;
+        moved = true;
+    }
+    if ((p.what & BodyPose::kSize) && s->radius != p.radius) {
+        s->radius = p.radius;
+        moved = true;
+    }
+    if (!moved) return Posed::Done;
+    const float r = s->radius;
+    b.minX = std::min(b.minX, s->x - r);
+    b.maxX = std::max(b.maxX, s->x + r);
+    b.minZ = std::min(b.minZ, s->z - r);
+    b.maxZ = std::max(b.maxZ, s->z + r);
+    b.minY = std::min(b.minY, s->baseY);
+    b.maxY = std::max(b.maxY, s->baseY + s->height);
+    return Posed::Done;
+}
+
+bool PhysicsWorld::poseInPlace(const BodyPose& pose, PoseBounds& bounds) {
+    if (stepping_ || pose.what == 0) return pose.what == 0;
+    return impl_->poseInPlace(pose, bounds) == Impl::Posed::Done;
+}
+
+void PhysicsWorld::addPoseBounds(const PoseBounds& b) {
+    Impl& im = *impl_;
+    im.minX = std::min(im.minX, b.minX);
+    im.maxX = std::max(im.maxX, b.maxX);
+    im.minZ = std::min(im.minZ, b.minZ);
+    im.maxZ = std::max(im.maxZ, b.maxZ);
+    im.minY = std::min(im.minY, b.minY);
+    im.maxY = std::max(im.maxY, b.maxY);
+}
+
 void PhysicsWorld::setPoses(const std::vector<BodyPose>& poses) {
     if (stepping_) {
         fail("setPoses", "called during a step");
@@ -532,63 +591,16 @@ void PhysicsWorld::setPoses(const std::vector<BodyPose>& poses) {
         for (uint32_t c = cb; c < ce; ++c) {
             Impl::PoseChunk& pc = im.poseChunks[c];
             pc.ordered.clear();
-            pc.minX = pc.minZ = pc.minY = kInf;
-            pc.maxX = pc.maxZ = pc.maxY = -kInf;
+            pc.bounds = PoseBounds::empty();
             const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
             const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
             for (uint32_t i = b; i < e; ++i) {
                 const BodyPose& p = poses[i];
-                if (p.what == 0) continue;
-                Impl::Slot* s = im.get(p.body);
-                if (!s) continue;
-                // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group
-                // stands for the setters' finite checks.
-                const bool planarOk =
-                    !(p.what & BodyPose::kPlanar) || !std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f);
-                const bool verticalOk = !(p.what & BodyPose::kVertical) ||
-                                        (!std::isnan(p.baseY * 0.0f + p.height * 0.0f) && p.height >= 0);
-                const bool sizeOk = !(p.what & BodyPose::kSize) || (p.radius > 0 && finite(p.radius));
-                if (!s->grid || ((p.what & BodyPose::kLayer) && s->layer != p.layer) || !planarOk || !verticalOk ||
-                    !sizeOk) {
-                    pc.ordered.push_back(i);
-                    continue;
-                }
-                bool moved = false;
-                if ((p.what & BodyPose::kPlanar) && (s->x != p.x || s->z != p.z || s->yaw != p.yaw)) {
-                    s->x = p.x;
-                    s->z = p.z;
-                    s->yaw = p.yaw;
-                    moved = true;
-                }
-                if (p.what & BodyPose::kVertical) {
-                    s->baseY = p.baseY;
-                    s->height = p.height;
-                    moved = true;
-                }
-                if ((p.what & BodyPose::kSize) && s->radius != p.radius) {
-                    s->radius = p.radius;
-                    moved = true;
-                }
-                if (!moved) continue;
-                const float r = s->radius;
-                pc.minX = std::min(pc.minX, s->x - r);
-                pc.maxX = std::max(pc.maxX, s->x + r);
-                pc.minZ = std::min(pc.minZ, s->z - r);
-                pc.maxZ = std::max(pc.maxZ, s->z + r);
-                pc.minY = std::min(pc.minY, s->baseY);
-                pc.maxY = std::max(pc.maxY, s->baseY + s->height);
+                if (p.what != 0 && im.poseInPlace(p, pc.bounds) == Impl::Posed::Ordered) pc.ordered.push_back(i);
             }
         }
     });
-    for (uint32_t c = 0; c < chunks; ++c) {
-        const Impl::PoseChunk& pc = im.poseChunks[c];
-        im.minX = std::min(im.minX, pc.minX);
-        im.maxX = std::max(im.maxX, pc.maxX);
-        im.minZ = std::min(im.minZ, pc.minZ);
-        im.maxZ = std::max(im.maxZ, pc.maxZ);
-        im.minY = std::min(im.minY, pc.minY);
-        im.maxY = std::max(im.maxY, pc.maxY);
-    }
+    for (uint32_t c = 0; c < chunks; ++c) addPoseBounds(im.poseChunks[c].bounds);
     for (uint32_t c = 0; c < chunks; ++c)
         for (const uint32_t i : im.poseChunks[c].ordered) {
             const BodyPose& p = poses[i];
@@ -664,20 +676,30 @@ void PhysicsWorld::step(float dt) {
                 if (im.gridLayerCount[layer] > 0) im.planLayer(layer, layers_.row(static_cast<int>(layer)));
         }
         // The grid circles as members, and their overlaps with the bodies Box2D holds, by chunks
-        // of the list across the workers; the chunks' finds are joined in chunk order.
-        const uint32_t chunks = std::clamp<uint32_t>(n / 1024, 1, 64);
+        // of the list across the workers (the grid's own chunks, whose bounds are kept on the
+        // way); the chunks' finds are joined in chunk order.
+        const uint32_t chunks = TriggerGrid::chunksFor(n);
         if (im.chunkOthers.size() < chunks) im.chunkOthers.resize(chunks);
+        im.chunkBounds.resize(chunks);
         engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
             for (uint32_t c = cb; c < ce; ++c) {
                 std::vector<TriggerGrid::Pair>& out = im.chunkOthers[c];
                 out.clear();
                 const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
                 const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
+                TriggerGrid::Bounds& bounds = im.chunkBounds[c];
+                bounds = {0, 0, 0, 0, 0};
                 for (uint32_t i = b; i < e; ++i) {
                     const uint32_t index = im.gridSlots[i];
                     const Impl::Slot& s = im.slots[index];
                     const bool dynamic = s.motion == BodyMotion::Dynamic;
                     im.members[i] = {index, s.x, s.z, s.radius, s.layer, dynamic, s.user};
+                    if (i == b) bounds = {s.x, s.x, s.z, s.z, 0};
+                    bounds.minX = std::min(bounds.minX, s.x);
+                    bounds.maxX = std::max(bounds.maxX, s.x);
+                    bounds.minZ = std::min(bounds.minZ, s.z);
+                    bounds.maxZ = std::max(bounds.maxZ, s.z);
+                    bounds.layers |= 1u << s.layer;
                     // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
                     // carry a thin skin), so both paths agree pair for pair.
                     const uint32_t layerRow = layers_.row(s.layer);
@@ -709,7 +731,8 @@ void PhysicsWorld::step(float dt) {
         for (uint32_t c = 0; c < chunks; ++c)
             im.others.insert(im.others.end(), im.chunkOthers[c].begin(), im.chunkOthers[c].end());
         im.entered.clear();
-        im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered);
+        im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered,
+                       n > 0 ? im.chunkBounds.data() : nullptr);
         for (const TriggerGrid::Pair& p : im.entered) {
             ContactEvent e;
             e.kind = ContactKind::TriggerEnter;

@@ -156,7 +156,9 @@ void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, co
     }
 }
 
-void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix) {
+uint32_t TriggerGrid::chunksFor(size_t n) { return static_cast<uint32_t>(std::clamp<size_t>(n / 1024, 1, 64)); }
+
+void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatrix& matrix, const Bounds* bounds) {
     cur_.clear();
     const size_t n = members.size();
     if (n < 2) return;
@@ -180,30 +182,41 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     if (!(cell > 0)) cell = 1;
 
     // Bounds and layers of the members, by chunks of the list.
-    chunks_ = static_cast<uint32_t>(std::clamp<size_t>(n / 1024, 1, 64));
+    chunks_ = chunksFor(n);
     if (chunkData_.size() < chunks_) chunkData_.resize(chunks_);
     auto chunkBegin = [&](uint32_t c) { return static_cast<uint32_t>(uint64_t(n) * c / chunks_); };
-    engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
-        for (uint32_t c = cb; c < ce; ++c) {
+    if (bounds) {
+        for (uint32_t c = 0; c < chunks_; ++c) {
             Chunk& ch = chunkData_[c];
-            const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
-            float minX = members[b].x, maxX = minX, minZ = members[b].z, maxZ = minZ;
-            uint32_t layers = 0;
-            for (uint32_t i = b; i < e; ++i) {
-                const Member& m = members[i];
-                minX = std::min(minX, m.x);
-                maxX = std::max(maxX, m.x);
-                minZ = std::min(minZ, m.z);
-                maxZ = std::max(maxZ, m.z);
-                layers |= 1u << m.layer;
-            }
-            ch.minX = minX;
-            ch.maxX = maxX;
-            ch.minZ = minZ;
-            ch.maxZ = maxZ;
-            ch.layers = layers;
+            ch.minX = bounds[c].minX;
+            ch.maxX = bounds[c].maxX;
+            ch.minZ = bounds[c].minZ;
+            ch.maxZ = bounds[c].maxZ;
+            ch.layers = bounds[c].layers;
         }
-    });
+    } else {
+        engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
+            for (uint32_t c = cb; c < ce; ++c) {
+                Chunk& ch = chunkData_[c];
+                const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+                float minX = members[b].x, maxX = minX, minZ = members[b].z, maxZ = minZ;
+                uint32_t layers = 0;
+                for (uint32_t i = b; i < e; ++i) {
+                    const Member& m = members[i];
+                    minX = std::min(minX, m.x);
+                    maxX = std::max(maxX, m.x);
+                    minZ = std::min(minZ, m.z);
+                    maxZ = std::max(maxZ, m.z);
+                    layers |= 1u << m.layer;
+                }
+                ch.minX = minX;
+                ch.maxX = maxX;
+                ch.minZ = minZ;
+                ch.maxZ = maxZ;
+                ch.layers = layers;
+            }
+        });
+    }
     float minX = chunkData_[0].minX, maxX = chunkData_[0].maxX, minZ = chunkData_[0].minZ, maxZ = chunkData_[0].maxZ;
     present_ = 0;
     for (uint32_t c = 0; c < chunks_; ++c) {
@@ -413,9 +426,9 @@ void TriggerGrid::comparePairsByRanges(uint32_t slotCount, std::vector<Pair>& en
 }
 
 void TriggerGrid::update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
-                         const LayerMatrix& matrix, std::vector<Pair>& entered) {
+                         const LayerMatrix& matrix, std::vector<Pair>& entered, const Bounds* bounds) {
     if (forgotten_.size() < slotCount) forgotten_.resize(slotCount, 0);
-    findPairs(members, matrix);
+    findPairs(members, matrix, bounds);
     for (const Pair& p : others) cur_.push_back(key(p.lo, p.hi));
     comparePairs(slotCount, entered);
     prev_.swap(cur_);

@@ -30,6 +30,14 @@ public:
     struct Pair {
         uint32_t lo, hi;  // slots, lo < hi
     };
+    // Of one chunk of the member list: the members' centres' bounds and their layers' bits.
+    struct Bounds {
+        float minX, maxX, minZ, maxZ;
+        uint32_t layers;
+    };
+    // The member list is worked in this many chunks, chunk c being members
+    // [n * c / chunks, n * (c + 1) / chunks).
+    static uint32_t chunksFor(size_t n);
 
     // Cell edge; 0 picks twice the 90th-percentile radius. Circles wider than a cell are
     // handled apart from the grid, so any value is correct and only speed depends on it.
@@ -39,8 +47,10 @@ public:
     // pairs that the matrix lets meet (and that have a dynamic member), plus `others`, pairs the
     // caller found overlapping. Slots must be below slotCount. The pairs come in ascending
     // order of (lo, hi).
+    // `bounds`, when given, holds each chunk's Bounds (chunksFor(members.size()) of them), as a
+    // caller that made the members on the way can give them.
     void update(const std::vector<Member>& members, const std::vector<Pair>& others, uint32_t slotCount,
-                const LayerMatrix& matrix, std::vector<Pair>& entered);
+                const LayerMatrix& matrix, std::vector<Pair>& entered, const Bounds* bounds = nullptr);
 
     // The slot's body is gone: its pairs are forgotten, so a new body there starts afresh.
     void forget(uint32_t slot);
@@ -67,7 +77,7 @@ private:
         std::vector<uint32_t> large;  // members wider than a cell
     };
 
-    void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix);
+    void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix, const Bounds* bounds);
     void searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
     // cur_ in ascending order (keys below slotCount << 32).
     void sortPairs(uint32_t slotCount);
