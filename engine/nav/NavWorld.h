@@ -91,8 +91,7 @@ public:
     uint32_t agentCount() const { return uint32_t(denseSlot_.size()); }
     // Where the agent sits in the crowd's storage, 0..agentCount()-1, or kNotStored for a stale
     // handle. Every so many updates the crowd stores its agents in the grid's cell order, so
-    // neighbours sit together in memory; orderVersion() counts those reorders, and callers
-    // keeping rows beside the agents can sort theirs the same way when it changes.
+    // neighbours sit together in memory; orderVersion() counts those reorders.
     static constexpr uint32_t kNotStored = std::numeric_limits<uint32_t>::max();
     uint32_t storageIndex(NavAgentHandle h) const { return denseIndex(h); }
     uint32_t orderVersion() const { return orderVersion_; }
@@ -235,6 +234,10 @@ private:
     void answered(uint32_t dense);  // counts a request's answer in the frame's stats
     void servePathRequests();
     void serveTreeRequests(int& budget);
+    // Answers a request for the fixed-target way the agent already walks, touching only that
+    // agent (safe on any worker); kNotAnswered leaves it to serveTreeRequest.
+    enum : uint8_t { kNotAnswered, kAnswered, kAnsweredLate };
+    uint8_t answerOnItsWay(const Request& r);
     bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
     void growTrees(int& budget);
     uint32_t newTree(uint32_t rootPoly, const Vec3& rootPos);
@@ -331,6 +334,7 @@ private:
     std::vector<std::unique_ptr<TreeSlot>> trees_;
     std::vector<uint32_t> freeTrees_;
     std::vector<Request> treeRequests_, treeRequestsNext_;
+    std::vector<uint8_t> answeredOnWay_;  // scratch of serveTreeRequests, by request
 
     std::vector<uint32_t> slotDense_, slotGeneration_, freeSlots_;
 
