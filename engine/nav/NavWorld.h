@@ -234,6 +234,10 @@ private:
     void answered(uint32_t dense);  // counts a request's answer in the frame's stats
     void servePathRequests();
     void serveTreeRequests(int& budget);
+    // Answers a request for the fixed-target way the agent already walks, touching only that
+    // agent (safe on any worker); kNotAnswered leaves it to serveTreeRequest.
+    enum : uint8_t { kNotAnswered, kAnswered, kAnsweredLate };
+    uint8_t answerOnItsWay(const Request& r);
     bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
     void growTrees(int& budget);
     uint32_t newTree(uint32_t rootPoly, const Vec3& rootPos);
@@ -330,6 +334,7 @@ private:
     std::vector<std::unique_ptr<TreeSlot>> trees_;
     std::vector<uint32_t> freeTrees_;
     std::vector<Request> treeRequests_, treeRequestsNext_;
+    std::vector<uint8_t> answeredOnWay_;  // scratch of serveTreeRequests, by request
 
     std::vector<uint32_t> slotDense_, slotGeneration_, freeSlots_;
 

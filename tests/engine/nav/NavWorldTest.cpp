@@ -459,6 +459,56 @@ TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
     EXPECT_LT(meanDistance(toLeader, leader), 6.0f);
 }
 
+TEST_F(NavWorldTest, RequestsAskedAgainAreAnsweredTheSameOnAnyNumberOfThreads) {
+    // Hundreds of agents asking again every frame for the nodes they walk to (answered across
+    // the workers), mixed with a leader's followers and agents switching nodes (answered in
+    // order): every request is answered in its update, and where everyone ends up and what the
+    // frames report are the same bits on one thread and on several.
+    struct Run {
+        std::vector<Vec3> positions;
+        long served = 0, treePaths = 0, late = 0;
+    };
+    auto simulate = [&](int threads) {
+        engine::core::Parallel::setThreads(threads);
+        NavWorld w;
+        w.setMesh(mesh_);
+        const Vec3 nodes[] = {Vec3(20, 0, 20), Vec3(25, 0, -25), Vec3(-15, 0, 25)};
+        for (const Vec3& t : nodes) w.addTarget(t, false);
+        const NavTargetId leader = w.addTarget(Vec3(-25, 0, -20), true);
+        std::vector<NavAgentHandle> agents;
+        for (int i = 0; i < 600; ++i)
+            agents.push_back(w.addAgent(Vec3(-28.0f + 0.8f * float(i % 30), 0, -28.0f + 0.8f * float(i / 30))));
+        Run out;
+        for (int f = 0; f < 90; ++f) {
+            const Vec3 at(-25.0f + 0.1f * float(f), 0, -20);
+            w.moveTarget(leader, at);
+            for (size_t k = 0; k < agents.size(); ++k) {
+                if (k % 5 == 0)
+                    EXPECT_TRUE(w.setDestination(agents[k], at));
+                else  // every 30 frames a few switch to the next node
+                    EXPECT_TRUE(w.setDestination(agents[k], nodes[(k + size_t(f / 30) * (k % 7 == 0)) % 3]));
+            }
+            w.update(kDt);
+            for (const auto& a : agents) EXPECT_FALSE(w.pathPending(a));
+            out.served += w.lastFrameStats().requestsServed;
+            out.treePaths += w.lastFrameStats().treePaths;
+            out.late += w.lastFrameStats().requestsLate;
+        }
+        for (const auto& a : agents) out.positions.push_back(w.position(a));
+        return out;
+    };
+    const Run one = simulate(1);
+    const Run several = simulate(3);
+    engine::core::Parallel::setThreads(0);
+    EXPECT_EQ(one.served, 600L * 90);
+    EXPECT_EQ(one.treePaths, 600L * 90);
+    EXPECT_EQ(one.late, 0);
+    EXPECT_EQ(several.served, one.served);
+    EXPECT_EQ(several.treePaths, one.treePaths);
+    ASSERT_EQ(one.positions.size(), several.positions.size());
+    EXPECT_EQ(std::memcmp(one.positions.data(), several.positions.data(), one.positions.size() * sizeof(Vec3)), 0);
+}
+
 TEST_F(NavWorldTest, LeaderOffTheMeshIsFollowedToTheNearestEdge) {
     // A leader that left the walkable area by a few metres keeps its followers coming: their
     // ways end at the edge nearest to it rather than going stale.
