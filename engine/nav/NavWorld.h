@@ -303,7 +303,7 @@ private:
     std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
     // Scratch of storeInCellOrder, one per element type: each array is gathered into it and
-    // swapped with it.
+    // swapped with it; empty between reorders.
     std::vector<Vec3> reorderVec3_;
     std::vector<float> reorderFloat_;
     std::vector<uint32_t> reorderU32_;
