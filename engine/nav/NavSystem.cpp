@@ -273,7 +273,6 @@ void NavSystem::onNavigation(float dt) {
     for (uint32_t c = 0; c < chunks; ++c)
         for (const uint32_t k : moved_[c]) follow(k);
     world_.update(dt);
-    if (world_.orderVersion() != orderVersion_) followCrowdOrder();
     // Each root agent writes only its own transform, so those split across workers; agents
     // under a parent are listed per chunk and placed after, on this thread, in row order.
     const uint32_t parts = std::clamp<uint32_t>(n / 256, 1, 256);
@@ -322,45 +321,6 @@ void NavSystem::onNavigation(float dt) {
             }
             readBack(k);
         }
-}
-
-void NavSystem::followCrowdOrder() {
-    orderVersion_ = world_.orderVersion();
-    const auto n = uint32_t(agents_.size());
-    const uint32_t stored = world_.agentCount();
-    rowAt_.assign(stored, kNoIndex);
-    rowOrder_.clear();
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t d = world_.storageIndex(handles_[k]);
-        if (d < stored && rowAt_[d] == kNoIndex) rowAt_[d] = k;
-        else rowOrder_.push_back(k);  // not in the crowd (cannot happen while registered): kept at the end
-    }
-    const auto strays = uint32_t(rowOrder_.size());
-    bool same = strays == 0;
-    rowOrder_.resize(n);
-    // The rows of the crowd's agents first, in its order, then any others as they were.
-    std::copy_backward(rowOrder_.begin(), rowOrder_.begin() + strays, rowOrder_.end());
-    uint32_t at = 0;
-    for (uint32_t d = 0; d < stored; ++d)
-        if (rowAt_[d] != kNoIndex) {
-            same = same && rowAt_[d] == at;
-            rowOrder_[at++] = rowAt_[d];
-        }
-    if (same) return;
-    auto gather = [&](auto& rows, auto& scratch) {
-        scratch.resize(n);
-        core::Parallel::forRange(n, 1024, [&](uint32_t b, uint32_t e) {
-            for (uint32_t k = b; k < e; ++k) scratch[k] = rows[rowOrder_[k]];
-        });
-        rows.swap(scratch);
-    };
-    gather(agents_, agentsScratch_);
-    gather(transforms_, transformsScratch_);
-    gather(handles_, handlesScratch_);
-    gather(written_, writtenScratch_);
-    core::Parallel::forRange(n, 1024, [&](uint32_t b, uint32_t e) {
-        for (uint32_t k = b; k < e; ++k) agents_[k]->systemIndex_ = k;
-    });
 }
 
 }  // namespace engine::nav

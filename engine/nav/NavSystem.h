@@ -105,7 +105,10 @@ private:
     } cache_;
     std::vector<NavMeshAgent*> agents_;
     // Beside each agent, by the same index: its transform, its handle and what was last written,
-    // so the per-frame passes reach them without going through the agent or its object.
+    // so the per-frame passes reach them without going through the agent or its object. Rows
+    // stay in registration order, which is about the order of the transforms in memory: the
+    // passes over them walk the transforms in order and read the crowd (kept in its grid's
+    // cell order, compact) out of order, the cheaper of the two.
     struct Written {
         Vec3 position{0.0f};  // last written to (or read back from) the transform
         uint32_t stamp = 0;   // the transform's stamp right after that
@@ -118,15 +121,6 @@ private:
     std::vector<Written> written_;
     std::vector<std::vector<uint32_t>> moved_;   // scratch: per chunk, agents to follow
     std::vector<std::vector<uint32_t>> nested_;  // scratch: per chunk, agents under a parent
-    // Rows are kept in the crowd's storage order (see NavWorld::orderVersion), so the passes
-    // over them read the crowd's arrays in order and each worker writes rows of its own.
-    void followCrowdOrder();
-    uint32_t orderVersion_ = 0;
-    std::vector<uint32_t> rowAt_, rowOrder_;  // scratch of followCrowdOrder
-    std::vector<NavMeshAgent*> agentsScratch_;
-    std::vector<core::Transform*> transformsScratch_;
-    std::vector<NavAgentHandle> handlesScratch_;
-    std::vector<Written> writtenScratch_;
     std::vector<PathTarget> targets_;
     void moveTarget(PathTarget& p, const core::Transform& t);
     std::vector<uint32_t> moving_;  // indices of the moving targets, while movingListed_

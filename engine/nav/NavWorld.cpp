@@ -1085,6 +1085,13 @@ void NavWorld::storeInCellOrder() {
         column.swap(*scratch);
     };
     forEachColumn(gather);
+    // The scratch now holds old buffers; they go, so the crowd keeps no spare copy between
+    // reorders (a reorder allocates one buffer per element type).
+    reorderVec3_ = {};
+    reorderFloat_ = {};
+    reorderU32_ = {};
+    reorderU16_ = {};
+    reorderU8_ = {};
     // Handles keep their slots; each slot learns its agent's new place.
     Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) slotDense_[denseSlot_[k]] = k;

@@ -92,8 +92,7 @@ public:
     uint32_t agentCount() const { return uint32_t(denseSlot_.size()); }
     // Where the agent sits in the crowd's storage, 0..agentCount()-1, or kNotStored for a stale
     // handle. Every so many updates the crowd stores its agents in the grid's cell order, so
-    // neighbours sit together in memory; orderVersion() counts those reorders, and callers
-    // keeping rows beside the agents can sort theirs the same way when it changes.
+    // neighbours sit together in memory; orderVersion() counts those reorders.
     static constexpr uint32_t kNotStored = std::numeric_limits<uint32_t>::max();
     uint32_t storageIndex(NavAgentHandle h) const { return denseIndex(h); }
     uint32_t orderVersion() const { return orderVersion_; }
@@ -308,7 +307,7 @@ private:
     std::vector<float> cellRank_;  // avoidance priority, 255 off the mesh
     std::vector<uint16_t> cellFlags_;
     // Scratch of storeInCellOrder, one per element type: each array is gathered into it and
-    // swapped with it.
+    // swapped with it; empty between reorders.
     std::vector<Vec3> reorderVec3_;
     std::vector<float> reorderFloat_;
     std::vector<uint32_t> reorderU32_;

@@ -347,7 +347,7 @@ void PhysicsSystem::onFixedStep(float dt) {
     serial_.assign(n, 0);
     poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
     engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
-        PhysicsWorld::PoseBounds& bounds = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
+        PhysicsWorld::PoseBounds bounds = PhysicsWorld::PoseBounds::empty();  // kept local: no shared line
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
@@ -357,6 +357,13 @@ void PhysicsSystem::onFixedStep(float dt) {
             prepare(k, poses_[k]);
             if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
+        PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
+        mine.minX = std::min(mine.minX, bounds.minX);
+        mine.maxX = std::max(mine.maxX, bounds.maxX);
+        mine.minZ = std::min(mine.minZ, bounds.minZ);
+        mine.maxZ = std::max(mine.maxZ, bounds.maxZ);
+        mine.minY = std::min(mine.minY, bounds.minY);
+        mine.maxY = std::max(mine.maxY, bounds.maxY);
     });
     for (const PhysicsWorld::PoseBounds& bounds : poseBounds_) world_.addPoseBounds(bounds);
     for (uint32_t k = 0; k < n; ++k) {

@@ -65,8 +65,7 @@ void GX_AnimationController::onEnable() {
 
 void GX_AnimationController::onDisable() { leaveList(); }
 
-void GX_AnimationController::setCurrentAnimState(int state) {
-    if (state == currentAnimState_) return;
+void GX_AnimationController::changeState(int state) {
     currentAnimState_ = state;
     if (listIndex_ >= 0) markChanged();  // a disabled one is looked at when it is enabled
 }

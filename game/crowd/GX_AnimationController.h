@@ -19,7 +19,9 @@ public:
     int currentAnimState() const { return currentAnimState_; }
     // May be called from several threads at once for different controllers (the follow
     // system sets the crowd's states in parallel).
-    void setCurrentAnimState(int state);
+    void setCurrentAnimState(int state) {
+        if (state != currentAnimState_) changeState(state);  // the crowd sets it every frame
+    }
 
     GX_AnimationController() = default;
     // A copy (instantiation) joins the list when it is enabled.
@@ -43,6 +45,7 @@ public:
 private:
     void leaveList();
     void markChanged();
+    void changeState(int state);
 
     int currentAnimState_ = 0;
     int lastAnimState = 0;

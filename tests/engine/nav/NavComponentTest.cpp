@@ -233,8 +233,9 @@ TEST_F(NavComponentTest, MovingTheTransformTeleportsAndKeepsTheDestination) {
 
 TEST_F(NavComponentTest, TransformsStayWithTheirAgentsAsTheCrowdIsReordered) {
     // Agents created in an order unlike where they stand: the crowd stores them in cell order
-    // every so many steps and the system's rows follow. Each transform keeps following its
-    // own agent, and a teleport by game code after the reorders moves that agent alone.
+    // every so many steps while the system's rows stay as they were. Each transform keeps
+    // following its own agent, and a teleport by game code after the reorders moves that
+    // agent alone.
     std::vector<NavMeshAgent*> agents;
     load("Town", [&](Scene& s) {
         town(s);
