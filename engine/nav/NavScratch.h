@@ -23,6 +23,12 @@ void fitTo(std::vector<T>& v, size_t n) {
     v.resize(n);
 }
 
+// Before a push_back: a full v grows by an eighth.
+template <class T>
+void makeRoom(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(roomFor(v.size() + 1));
+}
+
 // Frees v's buffer (assigning {} would keep it).
 template <class T>
 void release(std::vector<T>& v) {

@@ -390,10 +390,13 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
         freeSlots_.pop_back();
     } else {
         slot = uint32_t(slotDense_.size());
+        makeRoom(slotDense_);
+        makeRoom(slotGeneration_);
         slotDense_.push_back(kNone);
         slotGeneration_.push_back(1);
     }
     const uint32_t i = agentCount();
+    forEachColumn([](auto& column) { makeRoom(column); });
     pos_.push_back(position);
     vel_.push_back(Vec3(0.0f));
     dest_.push_back(position);
