@@ -1,4 +1,4 @@
-// Sizing of the crowd's per-agent buffers. A buffer that must grow gets an eighth of room more
+// Sizing of the crowd's per-agent buffers. A buffer that must grow gets a sixteenth of room more
 // than asked for (enough for the agents that come between two steps), not the doubling a
 // vector would give itself; one left far larger than the crowd (agents gone) is cut back.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace engine::nav {
 
-inline size_t roomFor(size_t n) { return n + n / 8 + 16; }
+inline size_t roomFor(size_t n) { return n + n / 16 + 16; }
 
 // Resizes v to n, keeping its first min(size, n) values.
 template <class T>
@@ -23,7 +23,7 @@ void fitTo(std::vector<T>& v, size_t n) {
     v.resize(n);
 }
 
-// Before a push_back: a full v grows by an eighth.
+// Before a push_back: a full v grows by a sixteenth.
 template <class T>
 void makeRoom(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(roomFor(v.size() + 1));
