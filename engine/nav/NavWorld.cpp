@@ -1080,9 +1080,13 @@ void NavWorld::storeInCellOrder() {
         else scratch = &reorderU8_;
         static_assert(std::is_same_v<T, Vec3> || std::is_same_v<T, float> || std::is_same_v<T, uint32_t> ||
                       std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>, "a per-agent array of a new type needs its scratch");
-        // A fresh buffer with a little room for agents yet to come: the column takes it, and
-        // its old buffer goes below, so reorders also trim what growth left spare.
-        scratch->reserve(roomFor(n));
+        // The column takes the scratch's buffer and leaves its own as the next column's scratch;
+        // one far larger than the crowd (agents gone) is swapped for a fresh one with a little
+        // room, so a crowd that shrinks gives its memory back at its next reorder.
+        if (scratch->capacity() < n || scratch->capacity() > 2 * roomFor(n)) {
+            release(*scratch);
+            scratch->reserve(roomFor(n));
+        }
         scratch->resize(n);
         T* out = scratch->data();
         const T* in = column.data();
