@@ -161,7 +161,7 @@ size_t NavWorld::agentBytes() const {
                bytes(cellX_) + bytes(cellZ_) + bytes(cellRadius_) + bytes(cellDestX_) +
                bytes(cellDestZ_) + bytes(cellFlags_) + bytes(cellRank_) + bytes(reorderVec3_) + bytes(reorderFloat_) +
                bytes(reorderU32_) + bytes(reorderU16_) + bytes(reorderU8_) + bytes(slotDense_) + bytes(slotGeneration_) +
-               bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(answeredOnWay_) +
+               bytes(freeSlots_) + bytes(queue_) + bytes(treeRequests_) + bytes(treeRequestsNext_) + bytes(answeredOnWay_) + bytes(freedOnWay_) +
                bytes(pathBuffer_) +
                bytes(walkBuffer_) + bytes(corridors_) + bytes(freeCorridors_) + grid_.bytes();
     // A corridor keeps room for its whole path.
@@ -874,7 +874,8 @@ bool NavWorld::serveTreeRequest(uint32_t i, int& budget) {
     return true;
 }
 
-uint8_t NavWorld::answerOnItsWay(const Request& r) {
+uint8_t NavWorld::answerFromFixedTree(const Request& r, uint32_t& freed) {
+    freed = kNone;
     if (slotGeneration_[r.slot] != r.generation) return kNotAnswered;
     const uint32_t i = slotDense_[r.slot];
     const uint16_t f = flags_[i];
@@ -882,33 +883,48 @@ uint8_t NavWorld::answerOnItsWay(const Request& r) {
     const NavTargetId id = treeTarget_[i];
     if (id >= targets_.size()) return kNotAnswered;
     const Target& t = targets_[id];
-    // Only a fixed target's finished tree that the agent already walks, from a polygon it
-    // reaches: nothing shared changes, so these go in any order.
-    if (!t.alive || t.moving || t.tree == kNone || t.askedPoly == kNone || poly_[i] == kNone || tree_[i] != t.tree)
+    // Only a fixed target's finished tree, from a polygon it reaches, for an agent without a
+    // corridor to give back: nothing else shared changes, so these go in any order.
+    if (!t.alive || t.moving || t.tree == kNone || t.askedPoly == kNone || poly_[i] == kNone ||
+        corridorSlot_[i] != kNone)
         return kNotAnswered;
     const NavPathTree& tree = trees_[t.tree]->tree;
     if (!tree.complete() || !tree.settled(poly_[i])) return kNotAnswered;
     const Vec3 goal = tree.rootPos();
-    // As serveTreeRequest answers it: a lost or arrived agent looks at its way afresh.
-    if ((f & (kLost | kArrived)) || goal_[i] != goal) cornerPoly_[i] = kNone;
+    // As serveTreeRequest answers it: on the way it already walks, the corner stays unless
+    // the end moved (or the agent was lost or had arrived); onto another tree, it starts over.
+    if (tree_[i] != t.tree) {
+        const uint32_t old = tree_[i];
+        if (old < trees_.size() && trees_[old]->users.load(std::memory_order_relaxed) > 0 &&
+            trees_[old]->users.fetch_sub(1, std::memory_order_relaxed) == 1)
+            freed = old;
+        tree_[i] = t.tree;
+        trees_[t.tree]->users.fetch_add(1, std::memory_order_relaxed);
+        cornerPoly_[i] = kNone;
+    } else if ((f & (kLost | kArrived)) || goal_[i] != goal) {
+        cornerPoly_[i] = kNone;
+    }
     goal_[i] = goal;
     flags_[i] = uint16_t((f | kHasPath) & ~(kStale | kPending | kArrived | kTreeRequest | kLost | kTreeListed));
     return updates_ - askedAt_[i] > 2 ? kAnsweredLate : kAnswered;
 }
 
 void NavWorld::serveTreeRequests(int& budget) {
-    // Requests for the way an agent is already on (most of them: followers ask again every
-    // few seconds) are answered across the workers; the rest in order, below.
+    // Requests for fixed targets' finished trees (most of them: wanderers ask again every few
+    // seconds and pick a new node on arrival) are answered across the workers; trees they
+    // leave unused are freed in request order, and the rest are served in order, below.
     const uint32_t n = uint32_t(treeRequests_.size());
     answeredOnWay_.resize(n);
+    freedOnWay_.resize(n);
     // Each answer is a handful of scattered reads and writes: small chunks.
     Parallel::forRange(n, 64, [&](uint32_t b, uint32_t e) {
-        for (uint32_t k = b; k < e; ++k) answeredOnWay_[k] = answerOnItsWay(treeRequests_[k]);
+        for (uint32_t k = b; k < e; ++k) answeredOnWay_[k] = answerFromFixedTree(treeRequests_[k], freedOnWay_[k]);
     });
     treeRequestsNext_.clear();
     for (uint32_t k = 0; k < n; ++k) {
         const Request& r = treeRequests_[k];
         if (answeredOnWay_[k] != kNotAnswered) {
+            if (freedOnWay_[k] != kNone) freeTrees_.push_back(freedOnWay_[k]);
             ++stats_.requestsServed;
             if (answeredOnWay_[k] == kAnsweredLate) ++stats_.requestsLate;
             ++stats_.treePaths;

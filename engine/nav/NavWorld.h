@@ -7,6 +7,7 @@
 // through a Detour path corridor. Steering (seek, arrival, separation over a uniform grid) is
 // our own and runs across worker threads with the same result on any number of them.
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -209,7 +210,9 @@ private:
     };
     struct TreeSlot {
         NavPathTree tree;
-        uint32_t users = 0;  // agents on it, plus one while it is its target's latest
+        // Agents on it, plus one while it is its target's latest; requests answered across
+        // the workers count agents on and off it at once.
+        std::atomic<uint32_t> users{0};
     };
     // Detour's queries keep search state, so every worker has its own.
     struct Worker;
@@ -234,10 +237,11 @@ private:
     void answered(uint32_t dense);  // counts a request's answer in the frame's stats
     void servePathRequests();
     void serveTreeRequests(int& budget);
-    // Answers a request for the fixed-target way the agent already walks, touching only that
-    // agent (safe on any worker); kNotAnswered leaves it to serveTreeRequest.
+    // Answers a request for a fixed target's finished tree from a polygon it reaches, touching
+    // only that agent and the trees' user counts (safe on any worker); kNotAnswered leaves it
+    // to serveTreeRequest. `freed`: the tree slot the agent left with no users, or kNone.
     enum : uint8_t { kNotAnswered, kAnswered, kAnsweredLate };
-    uint8_t answerOnItsWay(const Request& r);
+    uint8_t answerFromFixedTree(const Request& r, uint32_t& freed);
     bool serveTreeRequest(uint32_t dense, int& budget);  // false: out of budget, try next frame
     void growTrees(int& budget);
     uint32_t newTree(uint32_t rootPoly, const Vec3& rootPos);
@@ -334,7 +338,10 @@ private:
     std::vector<std::unique_ptr<TreeSlot>> trees_;
     std::vector<uint32_t> freeTrees_;
     std::vector<Request> treeRequests_, treeRequestsNext_;
-    std::vector<uint8_t> answeredOnWay_;  // scratch of serveTreeRequests, by request
+    // Scratch of serveTreeRequests, by request: answered across the workers, and the tree
+    // slot the agent's move left with no users (kNone: none), freed in request order.
+    std::vector<uint8_t> answeredOnWay_;
+    std::vector<uint32_t> freedOnWay_;
 
     std::vector<uint32_t> slotDense_, slotGeneration_, freeSlots_;
 

@@ -236,7 +236,7 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     };
     enum class Posed { Done, Ordered };
     // What setPoses does across the workers for one entry.
-    Posed poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b);
+    [[gnu::always_inline]] inline Posed poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b);
     std::vector<PoseChunk> poseChunks;
     std::vector<TriggerGrid::Pair> entered;
     std::vector<TreeBody> treeBodies;
@@ -522,7 +522,7 @@ bool PhysicsWorld::setBoxSize(BodyHandle h, float sizeX, float sizeZ) {
 
 PhysicsWorld::PoseBounds PhysicsWorld::PoseBounds::empty() { return {kInf, -kInf, kInf, -kInf, kInf, -kInf}; }
 
-PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b) {
+inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b) {
     Slot* s = get(p.body);
     if (!s) return Posed::Done;
     // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group stands for the
@@ -687,19 +687,25 @@ void PhysicsWorld::step(float dt) {
                 out.clear();
                 const auto b = static_cast<uint32_t>(uint64_t(n) * c / chunks);
                 const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
-                TriggerGrid::Bounds& bounds = im.chunkBounds[c];
-                bounds = {0, 0, 0, 0, 0};
+                // Kept in locals (the member writes could alias a bounds record), taken the
+                // grid's way: from the chunk's first member on.
+                float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+                uint32_t layers = 0;
+                if (b < e) {
+                    const Impl::Slot& first = im.slots[im.gridSlots[b]];
+                    minX = maxX = first.x;
+                    minZ = maxZ = first.z;
+                }
                 for (uint32_t i = b; i < e; ++i) {
                     const uint32_t index = im.gridSlots[i];
                     const Impl::Slot& s = im.slots[index];
                     const bool dynamic = s.motion == BodyMotion::Dynamic;
                     im.members[i] = {index, s.x, s.z, s.radius, s.layer, dynamic, s.user};
-                    if (i == b) bounds = {s.x, s.x, s.z, s.z, 0};
-                    bounds.minX = std::min(bounds.minX, s.x);
-                    bounds.maxX = std::max(bounds.maxX, s.x);
-                    bounds.minZ = std::min(bounds.minZ, s.z);
-                    bounds.maxZ = std::max(bounds.maxZ, s.z);
-                    bounds.layers |= 1u << s.layer;
+                    minX = std::min(minX, s.x);
+                    maxX = std::max(maxX, s.x);
+                    minZ = std::min(minZ, s.z);
+                    maxZ = std::max(maxZ, s.z);
+                    layers |= 1u << s.layer;
                     // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
                     // carry a thin skin), so both paths agree pair for pair.
                     const uint32_t layerRow = layers_.row(s.layer);
@@ -726,6 +732,7 @@ void PhysicsWorld::step(float dt) {
                         if (b2TestOverlap(t.box, box)) consider(t.slot);
                     }
                 }
+                im.chunkBounds[c] = {minX, maxX, minZ, maxZ, layers};
             }
         });
         for (uint32_t c = 0; c < chunks; ++c)

@@ -460,10 +460,10 @@ TEST_F(NavWorldTest, AskingAgainForTheWayItIsOnKeepsItAndHoldsNoOldTrees) {
 }
 
 TEST_F(NavWorldTest, RequestsAskedAgainAreAnsweredTheSameOnAnyNumberOfThreads) {
-    // Hundreds of agents asking again every frame for the nodes they walk to (answered across
-    // the workers), mixed with a leader's followers and agents switching nodes (answered in
-    // order): every request is answered in its update, and where everyone ends up and what the
-    // frames report are the same bits on one thread and on several.
+    // Hundreds of agents asking again every frame for the nodes they walk to, or switching
+    // nodes (answered across the workers), mixed with a leader's followers (answered in
+    // order): every request is answered in its update, and where everyone ends up and what
+    // the frames report are the same bits on one thread and on several.
     struct Run {
         std::vector<Vec3> positions;
         long served = 0, treePaths = 0, late = 0;
@@ -480,10 +480,11 @@ TEST_F(NavWorldTest, RequestsAskedAgainAreAnsweredTheSameOnAnyNumberOfThreads) {
             agents.push_back(w.addAgent(Vec3(-28.0f + 0.8f * float(i % 30), 0, -28.0f + 0.8f * float(i / 30))));
         Run out;
         for (int f = 0; f < 90; ++f) {
-            const Vec3 at(-25.0f + 0.1f * float(f), 0, -20);
+            const Vec3 at(-25.0f + 0.4f * float(f % 45), 0, -20);  // over a new polygon every few frames
             w.moveTarget(leader, at);
             for (size_t k = 0; k < agents.size(); ++k) {
-                if (k % 5 == 0)
+                // Some follow the leader throughout, some leave it for a node now and then.
+                if (k % 5 == 0 || (k % 5 == 1 && (f / 10) % 2 == 0))
                     EXPECT_TRUE(w.setDestination(agents[k], at));
                 else  // every 30 frames a few switch to the next node
                     EXPECT_TRUE(w.setDestination(agents[k], nodes[(k + size_t(f / 30) * (k % 7 == 0)) % 3]));
