@@ -42,7 +42,7 @@ count() {  # INDEX FILTER
 counting=()
 if command -v valgrind >/dev/null; then
   i=0
-  for filter in "BM_MatchFrame/followers:10000/threads:1/" "BM_DetourCrowd/defaults" "BM_DetourCrowd/low_quality" \
+  for filter in "BM_MatchFrameFixed/followers:10000/threads:1/" "BM_DetourCrowd/defaults" "BM_DetourCrowd/low_quality" \
                 "BM_DetourCrowd/separation_only"; do
     count $i "$filter" &
     counting+=($!)

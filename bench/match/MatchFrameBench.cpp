@@ -13,7 +13,8 @@
 //   late_pct        share of path requests answered more than two frames after the asking
 //   tree_paths_s, searches_s   requests answered from trees / by searches, per game second
 //   frames_total    frames measured so far in this process, sizing runs included (what a
-//                   callgrind count limited to measuredFrame divides by)
+//                   callgrind count limited to measuredFrame divides by; BM_MatchFrameFixed
+//                   always measures the same 60)
 // Phases: with THRONG_BENCH_PHASES=1 in the environment each BM_MatchFrame run also prints,
 // on stderr, the wall time per frame of every engine pass and system hook and how much of it
 // ran in parallel loops spread over the workers (the rest ran on the frame's own thread).
@@ -204,6 +205,18 @@ BENCHMARK(BM_MatchFrame)
     ->Args({50000, 8})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// The same frames, a fixed 60 of them right after the start: what callgrind counts with
+// --toggle-collect=*measuredFrame*, so the instructions of two builds compare exactly (the
+// timed runs above measure as many frames as their time allows, later frames cost more as
+// groups grow, and under callgrind the count of frames depends on how slow it ran).
+BENCHMARK(BM_MatchFrame)
+    ->Name("BM_MatchFrameFixed")
+    ->ArgNames({"followers", "threads"})
+    ->Args({10000, 1})
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The whole crowd re-targets in one frame every second: answered from the trees, no frame
 // should cost much more than the median.
