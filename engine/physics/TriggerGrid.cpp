@@ -12,9 +12,12 @@ namespace {
 constexpr uint32_t kNoCell = ~0u;  // a member outside the grid (wide, or meeting no layer present)
 // The automatic cell edge is picked again after this many updates with the same member count.
 constexpr uint32_t kCellRepick = 32;
-// From this many pairs on, they are sorted and compared with the last step's by ranges of low
-// slots across the workers; the parts and ranges follow from the counts alone.
-constexpr size_t kRangedPairs = 2048;
+// Pairs are sorted and compared with the last step's by ranges of low slots across the workers
+// from kRangedPairs on when the one-thread path would sort them by comparison (few pairs for
+// the slots, as in a large crowd), and from kRangedManyPairs on in any case (below that the
+// one-thread counting sort measured as quick). The parts and ranges follow from the counts
+// alone.
+constexpr size_t kRangedPairs = 2048, kRangedManyPairs = 65536;
 constexpr uint32_t kPairParts = 32, kSlotRanges = 64;
 
 }  // namespace
@@ -336,7 +339,8 @@ void TriggerGrid::sortPairs(uint32_t slotCount) {
 }
 
 void TriggerGrid::comparePairs(uint32_t slotCount, std::vector<Pair>& entered) {
-    if (cur_.size() >= kRangedPairs && slotCount > 0) {
+    const size_t n = cur_.size();
+    if (slotCount > 0 && ((n >= kRangedPairs && n * 8 < slotCount) || n >= kRangedManyPairs)) {
         comparePairsByRanges(slotCount, entered);
         return;
     }
@@ -389,10 +393,31 @@ void TriggerGrid::comparePairsByRanges(uint32_t slotCount, std::vector<Pair>& en
     // Each range sorted without repeats and compared with the same range of the last step's.
     rangeLength_.resize(R + 1);
     rangeEntered_.resize(R);
+    rangeSlots_.resize(R);
+    sorted_.resize(n);
     engine::core::Parallel::forRange(R, 1, [&](uint32_t rb, uint32_t re) {
         for (uint32_t r = rb; r < re; ++r) {
             const auto begin = merge_.begin() + rangeStart_[r], end = merge_.begin() + rangeStart_[r + 1];
-            std::sort(begin, end);
+            // By low slot with a counting sort, then each low slot's few by high slot: the same
+            // order as sorting the range whole.
+            const uint64_t first = firstSlot(r);
+            const auto span = static_cast<size_t>((r + 1 < R ? firstSlot(r + 1) : uint64_t(slotCount)) - first);
+            if (span == 0) {
+                std::sort(begin, end);
+            } else {
+                std::vector<uint32_t>& at = rangeSlots_[r];
+                at.assign(span + 1, 0);
+                for (auto it = begin; it != end; ++it) ++at[std::min<size_t>((*it >> 32) - first, span - 1) + 1];
+                for (size_t i = 0; i < span; ++i) at[i + 1] += at[i];
+                Key* dst = sorted_.data() + rangeStart_[r];
+                for (auto it = begin; it != end; ++it) dst[at[std::min<size_t>((*it >> 32) - first, span - 1)]++] = *it;
+                for (size_t i = 0, from = 0; i < span; ++i) {
+                    const size_t to = at[i];  // each start has moved to the next group's start
+                    if (to - from > 1) std::sort(dst + from, dst + to);
+                    from = to;
+                }
+                std::copy(dst, dst + (end - begin), begin);
+            }
             const auto last = std::unique(begin, end);
             rangeLength_[r] = static_cast<uint32_t>(last - begin);
             std::vector<Pair>& out = rangeEntered_[r];

@@ -105,6 +105,8 @@ private:
     // Scratch of comparePairsByRanges: per part of cur_ and range of low slots.
     std::vector<uint32_t> rangeCount_, rangeStart_, rangeLength_;
     std::vector<std::vector<Pair>> rangeEntered_;
+    std::vector<std::vector<uint32_t>> rangeSlots_;  // per range: cursors by low slot
+    std::vector<Key> sorted_;
     std::vector<uint8_t> forgotten_;
     std::vector<uint32_t> forgottenList_;
     std::vector<Chunk> chunkData_;

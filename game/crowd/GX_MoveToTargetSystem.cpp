@@ -270,9 +270,23 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, requests[i]);
     });
+    // The few left over, in crowd order; their objects were last touched by the workers, so
+    // the next ones' are asked for while one is served.
+    pending_.clear();
     for (uint32_t i = 0; i < count; ++i) {
+        if (leftOver[i] != kDone) pending_.push_back(i);
+    }
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < pending_.size(); ++k) {
+        if (k + kAhead < pending_.size()) {
+            const uint32_t j = pending_[k + kAhead];
+            if (leftOver[j] != kInOrder) {
+                __builtin_prefetch(requests[j].follower);
+                __builtin_prefetch(requests[j].agent);
+            }
+        }
+        const uint32_t i = pending_[k];
         switch (leftOver[i]) {
-            case kDone: break;
             case kInOrder: step(agents[i], in); break;
             case kLeaderRequest: requestAfterLeader(requests[i], in); break;
             case kWanderRequest: requestWhileWandering(agents[i], requests[i], in); break;

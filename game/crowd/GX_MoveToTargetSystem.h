@@ -41,6 +41,7 @@ public:
 private:
     std::vector<uint8_t> leftOver_;   // per follower: what is left to the in-order pass this frame
     std::vector<Request> requests_;   // per follower, read where leftOver_ says so
+    std::vector<uint32_t> pending_;   // the followers left over this frame, in crowd order
 };
 
 }  // namespace game

@@ -588,7 +588,7 @@ TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
                 for (const auto& p : entered) got.emplace_back(p.lo, p.hi);
                 ASSERT_EQ(got, expected) << "step " << s;
                 ASSERT_EQ(grid.pairCount(), now.size());
-                if (now.size() >= 2048) ++ranged;
+                if ((now.size() >= 2048 && now.size() * 8 < slots) || now.size() >= 65536) ++ranged;
                 before = now;
             }
             EXPECT_EQ(ranged, spread < 20 ? 6u : 0u) << "the packed crowd takes the ranged path, the sparse one not";
