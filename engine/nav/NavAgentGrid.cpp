@@ -1,4 +1,5 @@
 #include "engine/nav/NavAgentGrid.h"
+#include "engine/nav/NavScratch.h"
 
 #include <algorithm>
 #include <bit>
@@ -74,7 +75,7 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     cols_ = uint32_t(cols) + 2;
     const uint32_t cells = cols_ * (uint32_t(rows) + 2);
 
-    keys_.resize(n);
+    fitTo(keys_, n);
     core::Parallel::forRange(n, kChunk, [&](uint32_t b, uint32_t e) {
         for (uint32_t i = b; i < e; ++i) {
             // Offsets from the minimum are never negative, so truncation is the floor.
@@ -83,8 +84,8 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
             keys_[i] = uint32_t(cz + 1) * cols_ + uint32_t(cx + 1);
         }
     });
-    items_.resize(n);
-    itemKey_.resize(n);
+    fitTo(items_, n);
+    fitTo(itemKey_, n);
     dense_ = uint64_t(cells) <= 16 * uint64_t(n) + 1024;
     if (dense_)
         buildDense(n, cells);
@@ -129,7 +130,7 @@ void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
     const uint32_t bands = (cells + perBand - 1) / perBand;
     cellStart_.resize(size_t(cells) + 1);
     bandCount_.assign(size_t(chunks) * bands, 0);
-    swapItems_.resize(n);
+    fitTo(swapItems_, n);
     // How many of each chunk's agents fall in each band.
     core::Parallel::forRange(chunks, 1, [&](uint32_t b, uint32_t e) {
         for (uint32_t c = b; c < e; ++c) {
@@ -179,9 +180,9 @@ void NavAgentGrid::buildDenseBanded(uint32_t n, uint32_t cells) {
 void NavAgentGrid::buildSparse(uint32_t n, uint32_t cells) {
     // Stable least-significant-digit radix sort of (key, index): within a cell, index order.
     const int passes = (std::bit_width(cells - 1) + kRadixBits - 1) / kRadixBits;
-    sortedKeys_.resize(n);
-    swapItems_.resize(n);
-    swapKeys_.resize(n);
+    fitTo(sortedKeys_, n);
+    fitTo(swapItems_, n);
+    fitTo(swapKeys_, n);
     histogram_.resize(kRadix);
     // The last pass writes into items_ / sortedKeys_.
     const bool startInSwap = passes % 2 == 0;
@@ -215,8 +216,8 @@ void NavAgentGrid::buildSparse(uint32_t n, uint32_t cells) {
     }
 
     // The occupied cells, and where each of them starts in cell order.
-    cellKey_.resize(n);
-    cellBegin_.resize(n + 1);
+    fitTo(cellKey_, n);
+    fitTo(cellBegin_, n + 1);
     uint32_t occupied = 0;
     for (uint32_t k = 0, last = ~sortedKeys_[0]; k < n; ++k) {
         const uint32_t key = sortedKeys_[k];

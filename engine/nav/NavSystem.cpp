@@ -1,4 +1,5 @@
 #include "engine/nav/NavSystem.h"
+#include "engine/nav/NavScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,10 @@ void NavSystem::registerAgent(NavMeshAgent& agent) {
     world_.setRotation(agent.handle_, t.rotation());
     agent.systemId_ = id_;
     agent.systemIndex_ = uint32_t(agents_.size());
+    makeRoom(agents_);
+    makeRoom(transforms_);
+    makeRoom(handles_);
+    makeRoom(written_);
     agents_.push_back(&agent);
     transforms_.push_back(&t);
     handles_.push_back(agent.handle_);

@@ -15,6 +15,7 @@
 #include "engine/core/Parallel.h"
 #include "engine/core/StableMath.h"
 #include "engine/nav/NavNeighbours.h"
+#include "engine/nav/NavScratch.h"
 
 namespace engine::nav {
 
@@ -389,10 +390,13 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
         freeSlots_.pop_back();
     } else {
         slot = uint32_t(slotDense_.size());
+        makeRoom(slotDense_);
+        makeRoom(slotGeneration_);
         slotDense_.push_back(kNone);
         slotGeneration_.push_back(1);
     }
     const uint32_t i = agentCount();
+    forEachColumn([](auto& column) { makeRoom(column); });
     pos_.push_back(position);
     vel_.push_back(Vec3(0.0f));
     dest_.push_back(position);
@@ -1022,13 +1026,13 @@ void NavWorld::steer(float dt) {
     const uint32_t* order = grid_.items().data();
     if (gridded) {
         // Padded by three, so the four-wide test may read past the last run (those bits are dropped).
-        cellX_.resize(n + 3);
-        cellZ_.resize(n + 3);
-        cellRadius_.resize(n + 3);
-        cellRank_.resize(n + 3);
-        cellDestX_.resize(n);
-        cellDestZ_.resize(n);
-        cellFlags_.resize(n);
+        fitTo(cellX_, n + 3);
+        fitTo(cellZ_, n + 3);
+        fitTo(cellRadius_, n + 3);
+        fitTo(cellRank_, n + 3);
+        fitTo(cellDestX_, n);
+        fitTo(cellDestZ_, n);
+        fitTo(cellFlags_, n);
         Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
             for (uint32_t k = b; k < e; ++k) {
                 const uint32_t j = order[k];
@@ -1076,6 +1080,13 @@ void NavWorld::storeInCellOrder() {
         else scratch = &reorderU8_;
         static_assert(std::is_same_v<T, Vec3> || std::is_same_v<T, float> || std::is_same_v<T, uint32_t> ||
                       std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>, "a per-agent array of a new type needs its scratch");
+        // The column takes the scratch's buffer and leaves its own as the next column's scratch;
+        // one far larger than the crowd (agents gone) is swapped for a fresh one with a little
+        // room, so a crowd that shrinks gives its memory back at its next reorder.
+        if (scratch->capacity() < n || scratch->capacity() > 2 * roomFor(n)) {
+            release(*scratch);
+            scratch->reserve(roomFor(n));
+        }
         scratch->resize(n);
         T* out = scratch->data();
         const T* in = column.data();
@@ -1087,11 +1098,11 @@ void NavWorld::storeInCellOrder() {
     forEachColumn(gather);
     // The scratch now holds old buffers; they go, so the crowd keeps no spare copy between
     // reorders (a reorder allocates one buffer per element type).
-    reorderVec3_ = {};
-    reorderFloat_ = {};
-    reorderU32_ = {};
-    reorderU16_ = {};
-    reorderU8_ = {};
+    release(reorderVec3_);
+    release(reorderFloat_);
+    release(reorderU32_);
+    release(reorderU16_);
+    release(reorderU8_);
     // Handles keep their slots; each slot learns its agent's new place.
     Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
         for (uint32_t k = b; k < e; ++k) slotDense_[denseSlot_[k]] = k;

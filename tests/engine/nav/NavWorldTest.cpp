@@ -647,6 +647,27 @@ TEST_F(NavWorldTest, ReorderedStorageKeepsEveryHandlesAgent) {
     EXPECT_GT(arrived, int(agents.size()) / 2);
 }
 
+TEST_F(NavWorldTest, MemoryHeldFollowsTheCrowdDown) {
+    // A crowd that shrinks gives its room back: the reorders that follow leave the per-agent
+    // arrays, the steering's scratch and the grid sized to the agents that are left, and the
+    // reorder keeps no spare copy of them.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-28.0f, 28.0f);
+    std::vector<NavAgentHandle> agents;
+    while (agents.size() < 3000) {
+        const Vec3 p(coord(rng), 0, coord(rng));
+        if (std::abs(p.x) < 11.0f && std::abs(p.z) < 11.0f) continue;
+        agents.push_back(world.addAgent(p, NavAgentParams{}));
+    }
+    for (int f = 0; f < 20; ++f) world.update(kDt);
+    const size_t full = world.agentBytes();
+    for (size_t k = 300; k < agents.size(); ++k) ASSERT_TRUE(world.removeAgent(agents[k]));
+    const uint32_t version = world.orderVersion();
+    for (int f = 0; f < 20; ++f) world.update(kDt);
+    ASSERT_GT(world.orderVersion(), version);
+    EXPECT_LT(world.agentBytes(), full / 4) << "held " << full << " bytes for 3000 agents";
+}
+
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
     world.setPathfindingIterationsPerFrame(0);
     EXPECT_EQ(world.pathfindingIterationsPerFrame(), 1);
