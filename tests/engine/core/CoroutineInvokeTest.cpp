@@ -61,6 +61,14 @@ public:
     }
 };
 
+// A Logger on a new object of its own, writing to `log`.
+Logger& addLogger(auto& scene, const char* name, std::vector<std::string>& log) {
+    Logger& l = scene.createObject(name).template addComponent<Logger>();
+    l.log = &log;
+    return l;
+}
+
+
 TEST_F(CoroutineInvokeTest, WaitForSecondsFiresOnTheFirstFrameAtOrPastTheTime) {
     Host& h = scene().createObject("h").addComponent<Host>();
     // Frames of 0.1 s: 0.7 s is reached at frame 7.
@@ -123,11 +131,7 @@ TEST_F(CoroutineInvokeTest, InvokesStopWithTheirOwner) {
 // they wait for and however early their time came.
 TEST_F(CoroutineInvokeTest, RoutinesDueTogetherRunInStartOrder) {
     std::vector<std::string> log;
-    auto logger = [&](const char* name) -> Logger& {
-        Logger& l = scene().createObject(name).addComponent<Logger>();
-        l.log = &log;
-        return l;
-    };
+    auto logger = [&](const char* name) -> Logger& { return addLogger(scene(), name, log); };
     Logger& a = logger("a");
     Logger& b = logger("b");
     Logger& c = logger("c");
@@ -156,11 +160,7 @@ TEST_F(CoroutineInvokeTest, RoutinesDueTogetherRunInStartOrder) {
 // A routine may stop others due in the same pass, or its own owner, while it runs.
 TEST_F(CoroutineInvokeTest, RoutinesStoppedDuringAPassDoNotRun) {
     std::vector<std::string> log;
-    auto logger = [&](const char* name) -> Logger& {
-        Logger& l = scene().createObject(name).addComponent<Logger>();
-        l.log = &log;
-        return l;
-    };
+    auto logger = [&](const char* name) -> Logger& { return addLogger(scene(), name, log); };
     Logger& a = logger("a");
     Logger& b = logger("b");
     Logger& c = logger("c");
