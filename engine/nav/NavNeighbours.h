@@ -72,6 +72,12 @@ public:
         const __m128 ranked = _mm_cmple_ps(_mm_loadu_ps(c_.rank + m), rank_);
         return unsigned(_mm_movemask_ps(_mm_and_ps(within, ranked)));
 #else
+        return maskOneByOne(m);
+#endif
+    }
+
+    // mask(), a candidate at a time (what builds without SSE2 run).
+    unsigned maskOneByOne(uint32_t m) const {
         unsigned bits = 0;
         for (unsigned j = 0; j < 4; ++j) {
             const float dx = p_.x - c_.x[m + j], dz = p_.z - c_.z[m + j];
@@ -80,7 +86,6 @@ public:
             if (!(d2 >= reach * reach) && c_.rank[m + j] <= p_.rank) bits |= 1u << j;
         }
         return bits;
-#endif
     }
 
     // For the block at m: per lane, the unit direction away from the candidate
