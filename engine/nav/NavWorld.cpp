@@ -1398,20 +1398,33 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
             if (dist > 1e-6f) desired = Vec3(dx, 0.0f, dz) * (want / dist);
         }
     }
-    desired += push * (settings_.separationWeight * speed);
-    const float d2 = glm::dot(desired, desired);
-    if (d2 > speed * speed) desired *= speed / std::sqrt(d2);
-
-    Vec3 v = vel_[i];
-    Vec3 dv = desired - v;
+    // In the ground plane: every velocity here has y = 0, so the sums below are the ones the
+    // three-component forms would give, to the bit.
+    const float sw = settings_.separationWeight * speed;
+    float desX = desired.x + push.x * sw, desZ = desired.z + push.z * sw;
+    if (const float d2 = desX * desX + desZ * desZ; d2 > speed * speed) {
+        const float s = speed / std::sqrt(d2);
+        desX *= s;
+        desZ *= s;
+    }
+    float vx = vel_[i].x, vz = vel_[i].z;
+    float dvx = desX - vx, dvz = desZ - vz;
     const float maxDv = accel * dt;
-    const float dvLen2 = glm::dot(dv, dv);
-    if (dvLen2 > maxDv * maxDv) dv *= maxDv / std::sqrt(dvLen2);
-    v += dv;
-    if (const float v2 = glm::dot(v, v); v2 > speed * speed) v *= (speed > 0.0f ? speed / std::sqrt(v2) : 0.0f);
-
-    if (glm::dot(v, v) * dt * dt > 1e-10f)
-        moveAgent(i, p + v * dt, v, dt, w);
+    if (const float dvLen2 = dvx * dvx + dvz * dvz; dvLen2 > maxDv * maxDv) {
+        const float s = maxDv / std::sqrt(dvLen2);
+        dvx *= s;
+        dvz *= s;
+    }
+    vx += dvx;
+    vz += dvz;
+    if (const float v2 = vx * vx + vz * vz; v2 > speed * speed) {
+        const float s = speed > 0.0f ? speed / std::sqrt(v2) : 0.0f;
+        vx *= s;
+        vz *= s;
+    }
+    Vec3 v(vx, 0.0f, vz);
+    if ((vx * vx + vz * vz) * dt * dt > 1e-10f)
+        moveAgent(i, Vec3(p.x + vx * dt, p.y, p.z + vz * dt), v, dt, w);
     else
         v = Vec3(0.0f);
     vel_[i] = v;
