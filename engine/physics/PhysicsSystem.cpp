@@ -260,7 +260,7 @@ bool PhysicsSystem::triggerChanged(const Collider& c) {
     return (c.isTrigger() && c.shape() != Collider::Shape::Controller) != c.pushed_.trigger;
 }
 
-void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
+inline void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
     Row& r = rows_[k];
     out.what = 0;
     const Transform& t = *r.transform;
@@ -355,8 +355,8 @@ void PhysicsSystem::onFixedStep(float dt) {
                 continue;
             }
             prepare(k, poses_[k]);
-            if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
+        world_.poseInPlace(poses_.data() + b, e - b, bounds);
         PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         mine.minX = std::min(mine.minX, bounds.minX);
         mine.maxX = std::max(mine.maxX, bounds.maxX);

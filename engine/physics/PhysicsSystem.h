@@ -101,7 +101,7 @@ private:
     static Shape shapeOf(const Collider& c);
     // Works out list entry k's changes into `out`. Reads the entry, its transform (world
     // values through the parents for a child) and its object's layer.
-    void prepare(uint32_t k, BodyPose& out);
+    [[gnu::always_inline]] inline void prepare(uint32_t k, BodyPose& out);
     static bool triggerChanged(const Collider& c);
     // Row k's pose now (Collider::sync): worked out and given to the world at once.
     void syncRow(uint32_t k);

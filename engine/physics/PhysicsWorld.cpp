@@ -193,6 +193,19 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
         bp.Query(&cb, all);
     }
 
+    struct TreeBody {
+        uint32_t slot;
+        b2AABB box;
+    };
+    struct Plan {
+        enum State : uint8_t { Unplanned, Direct, Tree } state = Unplanned;
+        uint32_t begin = 0, end = 0;
+        // A direct plan's tiles (tileMasks from `tiles`), for circles of radius up to `reach`
+        // (negative: no tiles) centred within them.
+        float reach = -1, minX = 0, minZ = 0, invX = 0, invZ = 0;
+        uint32_t tiles = 0;
+    };
+
     // The Box2D bodies on layers that `row` meets, listed in `direct`; false when there are too
     // many to test one by one.
     bool planLayer(uint32_t layer, uint32_t row) {
@@ -204,18 +217,51 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
             p.end = static_cast<uint32_t>(direct.size());
             p.state = p.end - p.begin <= kDirectBodies ? Plan::Direct : Plan::Tree;
             if (p.state == Plan::Tree) direct.resize(p.begin);
+            if (p.state == Plan::Direct && p.end > p.begin) tilePlan(p);
         }
         return p.state == Plan::Direct;
     }
 
-    struct TreeBody {
-        uint32_t slot;
-        b2AABB box;
-    };
-    struct Plan {
-        enum State : uint8_t { Unplanned, Direct, Tree } state = Unplanned;
-        uint32_t begin = 0, end = 0;
-    };
+    // Which of a direct plan's bodies a circle of radius up to gridReach centred in each of
+    // kTiles x kTiles tiles over their reach can touch: a bit per body, set generously (the
+    // bounds test after is exact).
+    void tilePlan(Plan& p) {
+        const float reach = gridReach;
+        float minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf;
+        auto slack = [](float lo, float hi) { return 1e-3f * (1.0f + std::max(std::fabs(lo), std::fabs(hi))); };
+        for (uint32_t k = p.begin; k < p.end; ++k) {
+            const b2AABB& box = treeBodies[direct[k]].box;
+            minX = std::min(minX, box.lowerBound.x - reach - slack(box.lowerBound.x, box.upperBound.x));
+            maxX = std::max(maxX, box.upperBound.x + reach + slack(box.lowerBound.x, box.upperBound.x));
+            minZ = std::min(minZ, box.lowerBound.y - reach - slack(box.lowerBound.y, box.upperBound.y));
+            maxZ = std::max(maxZ, box.upperBound.y + reach + slack(box.lowerBound.y, box.upperBound.y));
+        }
+        if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minZ) && std::isfinite(maxZ))) return;
+        p.minX = minX;
+        p.minZ = minZ;
+        p.invX = static_cast<float>(kTiles) / std::max(maxX - minX, 1e-3f);
+        p.invZ = static_cast<float>(kTiles) / std::max(maxZ - minZ, 1e-3f);
+        p.tiles = static_cast<uint32_t>(tileMasks.size());
+        tileMasks.resize(tileMasks.size() + kTiles * kTiles, 0);
+        uint32_t* masks = tileMasks.data() + p.tiles;
+        for (uint32_t k = p.begin; k < p.end; ++k) {
+            const b2AABB& box = treeBodies[direct[k]].box;
+            const float sx = slack(box.lowerBound.x, box.upperBound.x), sz = slack(box.lowerBound.y, box.upperBound.y);
+            const uint32_t x0 = tileOf(box.lowerBound.x - reach - sx, p.minX, p.invX);
+            const uint32_t x1 = tileOf(box.upperBound.x + reach + sx, p.minX, p.invX);
+            const uint32_t z0 = tileOf(box.lowerBound.y - reach - sz, p.minZ, p.invZ);
+            const uint32_t z1 = tileOf(box.upperBound.y + reach + sz, p.minZ, p.invZ);
+            for (uint32_t z = z0; z <= z1; ++z)
+                for (uint32_t x = x0; x <= x1; ++x) masks[z * kTiles + x] |= 1u << (k - p.begin);
+        }
+        p.reach = reach;
+    }
+    static constexpr uint32_t kTiles = 32;
+    static uint32_t tileOf(float v, float min, float inv) {
+        const float t = (v - min) * inv;
+        return t <= 0 ? 0u : t >= static_cast<float>(kTiles - 1) ? kTiles - 1 : static_cast<uint32_t>(t);
+    }
+
 
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
@@ -242,6 +288,9 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     std::vector<TreeBody> treeBodies;
     std::vector<uint32_t> direct;  // indices into treeBodies, one run per planned layer
     std::array<Plan, 32> plans;
+    std::vector<uint32_t> tileMasks;  // per direct plan's tile: its bodies a circle there can touch
+    float gridReach = 0;              // the widest grid circle of the last step
+    std::vector<float> chunkReach;    // the widest of each chunk of the members' pass
     std::vector<Prism> prisms;  // scratch of moveCharacter
     float minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf, minY = kInf, maxY = -kInf;
 };
@@ -560,9 +609,13 @@ inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose&
     return Posed::Done;
 }
 
-bool PhysicsWorld::poseInPlace(const BodyPose& pose, PoseBounds& bounds) {
-    if (stepping_ || pose.what == 0) return pose.what == 0;
-    return impl_->poseInPlace(pose, bounds) == Impl::Posed::Done;
+void PhysicsWorld::poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds) {
+    if (stepping_) return;
+    Impl& im = *impl_;
+    for (size_t i = 0; i < count; ++i) {
+        BodyPose& p = poses[i];
+        if (p.what != 0 && im.poseInPlace(p, bounds) == Impl::Posed::Done) p.what = 0;
+    }
 }
 
 void PhysicsWorld::addPoseBounds(const PoseBounds& b) {
@@ -670,6 +723,7 @@ void PhysicsWorld::step(float dt) {
         im.others.clear();
         im.direct.clear();
         im.plans.fill({});
+        im.tileMasks.clear();
         if (n > 0) {
             im.readTree();
             for (uint32_t layer = 0; layer < 32; ++layer)
@@ -681,6 +735,7 @@ void PhysicsWorld::step(float dt) {
         const uint32_t chunks = TriggerGrid::chunksFor(n);
         if (im.chunkOthers.size() < chunks) im.chunkOthers.resize(chunks);
         im.chunkBounds.resize(chunks);
+        im.chunkReach.assign(chunks, 0.0f);
         engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
             for (uint32_t c = cb; c < ce; ++c) {
                 std::vector<TriggerGrid::Pair>& out = im.chunkOthers[c];
@@ -689,7 +744,7 @@ void PhysicsWorld::step(float dt) {
                 const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
                 // Kept in locals (the member writes could alias a bounds record), taken the
                 // grid's way: from the chunk's first member on.
-                float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+                float minX = 0, maxX = 0, minZ = 0, maxZ = 0, reach = 0;
                 uint32_t layers = 0;
                 if (b < e) {
                     const Impl::Slot& first = im.slots[im.gridSlots[b]];
@@ -706,6 +761,7 @@ void PhysicsWorld::step(float dt) {
                     minZ = std::min(minZ, s.z);
                     maxZ = std::max(maxZ, s.z);
                     layers |= 1u << s.layer;
+                    reach = std::max(reach, s.radius);
                     // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
                     // carry a thin skin), so both paths agree pair for pair.
                     const uint32_t layerRow = layers_.row(s.layer);
@@ -723,20 +779,35 @@ void PhysicsWorld::step(float dt) {
                         im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
                         continue;
                     }
-                    // The few bodies it can meet, each behind the same bounds test as the tree query's.
+                    // The few bodies it can meet, each behind the same bounds test as the tree
+                    // query's; a circle no wider than the plan's tiles tests only those its tile
+                    // can touch.
+                    if (plan.begin == plan.end) continue;
+                    uint32_t mask = ~0u >> (32 - (plan.end - plan.begin));
+                    if (s.radius <= plan.reach) {
+                        const float tx = (s.x - plan.minX) * plan.invX, tz = (s.z - plan.minZ) * plan.invZ;
+                        constexpr auto kTiles = static_cast<float>(Impl::kTiles);
+                        if (!(tx >= 0 && tx < kTiles && tz >= 0 && tz < kTiles)) continue;
+                        mask = im.tileMasks[plan.tiles + static_cast<uint32_t>(tz) * Impl::kTiles + static_cast<uint32_t>(tx)];
+                    }
+                    if (mask == 0) continue;
                     b2AABB box;
                     box.lowerBound.Set(s.x - s.radius, s.z - s.radius);
                     box.upperBound.Set(s.x + s.radius, s.z + s.radius);
-                    for (uint32_t k = plan.begin; k < plan.end; ++k) {
-                        const Impl::TreeBody& t = im.treeBodies[im.direct[k]];
+                    for (; mask; mask &= mask - 1) {
+                        const Impl::TreeBody& t = im.treeBodies[im.direct[plan.begin + static_cast<uint32_t>(__builtin_ctz(mask))]];
                         if (b2TestOverlap(t.box, box)) consider(t.slot);
                     }
                 }
                 im.chunkBounds[c] = {minX, maxX, minZ, maxZ, layers};
+                im.chunkReach[c] = reach;
             }
         });
-        for (uint32_t c = 0; c < chunks; ++c)
+        im.gridReach = 0;
+        for (uint32_t c = 0; c < chunks; ++c) {
             im.others.insert(im.others.end(), im.chunkOthers[c].begin(), im.chunkOthers[c].end());
+            im.gridReach = std::max(im.gridReach, im.chunkReach[c]);
+        }
         im.entered.clear();
         im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered,
                        n > 0 ? im.chunkBounds.data() : nullptr);
