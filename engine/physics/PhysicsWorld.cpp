@@ -173,6 +173,25 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
         bp.Query(&cb, box);
     }
 
+    // Grid circle s (slot index) against Box2D body `other` whose bounds its own meet, with
+    // Box2D's rule for "touching" (polygons carry a thin skin), so both paths agree pair for
+    // pair.
+    void consider(const Slot& s, uint32_t index, uint32_t other, const LayerMatrix& matrix,
+                  std::vector<TriggerGrid::Pair>& out) const {
+        const Slot& o = slots[other];
+        if (((matrix.row(s.layer) >> o.layer) & 1u) == 0) return;
+        if (!(s.motion == BodyMotion::Dynamic || o.motion == BodyMotion::Dynamic)) return;
+        if (s.user != 0 && o.user == s.user) return;
+        Vec2 outward;
+        const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
+        if (o.prism().signedDistance(Vec2(s.x, s.z), outward) < s.radius + skin) out.push_back({index, other});
+    }
+    [[gnu::noinline]] void queryTree(const Slot& s, uint32_t index, const LayerMatrix& matrix,
+                                     std::vector<TriggerGrid::Pair>& out) const {
+        query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius,
+              [&](uint32_t other) { consider(s, index, other, matrix, out); });
+    }
+
     // Every body in Box2D's broad phase with its fat bounds there, for the grid circles' pass.
     void readTree() {
         struct Cb {
@@ -574,6 +593,21 @@ PhysicsWorld::PoseBounds PhysicsWorld::PoseBounds::empty() { return {kInf, -kInf
 inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b) {
     Slot* s = get(p.body);
     if (!s) return Posed::Done;
+    if (p.what == BodyPose::kPlanar && s->grid) [[likely]] {
+        // A walking character: only its place changes. Its height range is in the bounds since
+        // it was last set.
+        if (std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f)) return Posed::Ordered;
+        if (s->x == p.x && s->z == p.z && s->yaw == p.yaw) return Posed::Done;
+        s->x = p.x;
+        s->z = p.z;
+        s->yaw = p.yaw;
+        const float r = s->radius;
+        b.minX = std::min(b.minX, p.x - r);
+        b.maxX = std::max(b.maxX, p.x + r);
+        b.minZ = std::min(b.minZ, p.z - r);
+        b.maxZ = std::max(b.maxZ, p.z + r);
+        return Posed::Done;
+    }
     // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group stands for the
     // setters' finite checks.
     const bool planarOk = !(p.what & BodyPose::kPlanar) || !std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f);
@@ -609,13 +643,22 @@ inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose&
     return Posed::Done;
 }
 
-void PhysicsWorld::poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds) {
-    if (stepping_) return;
+size_t PhysicsWorld::poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds) {
+    size_t left = 0;
+    if (stepping_) {
+        for (size_t i = 0; i < count; ++i) left += poses[i].what != 0 ? 1 : 0;
+        return left;
+    }
     Impl& im = *impl_;
     for (size_t i = 0; i < count; ++i) {
         BodyPose& p = poses[i];
-        if (p.what != 0 && im.poseInPlace(p, bounds) == Impl::Posed::Done) p.what = 0;
+        if (p.what == 0) continue;
+        if (im.poseInPlace(p, bounds) == Impl::Posed::Done)
+            p.what = 0;
+        else
+            ++left;
     }
+    return left;
 }
 
 void PhysicsWorld::addPoseBounds(const PoseBounds& b) {
@@ -762,21 +805,10 @@ void PhysicsWorld::step(float dt) {
                     maxZ = std::max(maxZ, s.z);
                     layers |= 1u << s.layer;
                     reach = std::max(reach, s.radius);
-                    // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
-                    // carry a thin skin), so both paths agree pair for pair.
-                    const uint32_t layerRow = layers_.row(s.layer);
-                    auto consider = [&](uint32_t other) {
-                        const Impl::Slot& o = im.slots[other];
-                        if (((layerRow >> o.layer) & 1u) == 0 || !(dynamic || o.motion == BodyMotion::Dynamic)) return;
-                        if (s.user != 0 && o.user == s.user) return;
-                        Vec2 outward;
-                        const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
-                        if (o.prism().signedDistance(Vec2(s.x, s.z), outward) < s.radius + skin)
-                            out.push_back({index, other});
-                    };
+                    // Against the bodies Box2D holds.
                     const Impl::Plan& plan = im.plans[s.layer];
                     if (plan.state != Impl::Plan::Direct) {
-                        im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
+                        im.queryTree(s, index, layers_, out);
                         continue;
                     }
                     // The few bodies it can meet, each behind the same bounds test as the tree
@@ -796,7 +828,7 @@ void PhysicsWorld::step(float dt) {
                     box.upperBound.Set(s.x + s.radius, s.z + s.radius);
                     for (; mask; mask &= mask - 1) {
                         const Impl::TreeBody& t = im.treeBodies[im.direct[plan.begin + static_cast<uint32_t>(__builtin_ctz(mask))]];
-                        if (b2TestOverlap(t.box, box)) consider(t.slot);
+                        if (b2TestOverlap(t.box, box)) im.consider(s, index, t.slot, layers_, out);
                     }
                 }
                 im.chunkBounds[c] = {minX, maxX, minZ, maxZ, layers};

@@ -65,7 +65,8 @@ public:
         float minX, maxX, minZ, maxZ, minY, maxY;
         static PoseBounds empty();
     };
-    void poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds);
+    // Gives the number of entries left to setPoses.
+    size_t poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds);
     void addPoseBounds(const PoseBounds& bounds);
 
     void layerCollision(int a, int b, bool collide);
