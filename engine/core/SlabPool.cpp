@@ -26,24 +26,29 @@ namespace {
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 }  // namespace
 
-SlabPool::SlabPool(size_t objectSize, size_t alignment, uint32_t slotsPerBlock)
+SlabPool::SlabPool(size_t objectSize, size_t alignment, uint32_t slotsPerBlock, uint32_t firstBlockSlots)
     : slotSize_(roundUp(std::max(objectSize, sizeof(void*)), std::max(alignment, sizeof(void*)))),
       alignment_(std::max(alignment, sizeof(void*))),
       slotsPerBlock_(std::max<uint32_t>(slotsPerBlock, 1)),
-      blockBytes_(slotSize_ * slotsPerBlock_),
+      nextBlockSlots_(firstBlockSlots == 0 ? slotsPerBlock_ : std::clamp<uint32_t>(firstBlockSlots, 1, slotsPerBlock_)),
       blockAlignment_(std::max<size_t>(alignment_, 128)) {
     assert((alignment_ & (alignment_ - 1)) == 0);
 }
 
 SlabPool::~SlabPool() {
-    for (Block& b : blocks_) ::operator delete(b.base, blockBytes_, std::align_val_t(blockAlignment_));
+    for (Block& b : blocks_) ::operator delete(b.base, b.slots * slotSize_, std::align_val_t(blockAlignment_));
 }
 
 SlabPool::Block* SlabPool::newBlock() {
-    auto* base = static_cast<std::byte*>(::operator new(blockBytes_, std::align_val_t(blockAlignment_)));
-    SLAB_POISON(base, blockBytes_);
+    const uint32_t slots = nextBlockSlots_;
+    nextBlockSlots_ = std::min(slotsPerBlock_, slots * 2);
+    const size_t bytes = slots * slotSize_;
+    auto* base = static_cast<std::byte*>(::operator new(bytes, std::align_val_t(blockAlignment_)));
+    SLAB_POISON(base, bytes);
+    bytesHeld_ += bytes;
     Block b;
     b.base = base;
+    b.slots = slots;
     b.hasRoom = true;
     const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), base,
                                      [](const Block& x, const std::byte* p) { return x.base < p; });
@@ -58,7 +63,7 @@ size_t SlabPool::indexOf(const void* p) const {
                                [](const std::byte* v, const Block& x) { return v < x.base; });
     assert(it != blocks_.begin());
     --it;
-    assert(q < it->base + blockBytes_ && size_t(q - it->base) % slotSize_ == 0);
+    assert(q < it->base + it->slots * slotSize_ && size_t(q - it->base) % slotSize_ == 0);
     return size_t(it - blocks_.begin());
 }
 
@@ -82,7 +87,7 @@ void* SlabPool::allocate() {
     }
     ++b->live;
     ++live_;
-    if (!b->freeList && b->used == slotsPerBlock_) {
+    if (!b->freeList && b->used == b->slots) {
         // Full: the block with room is the last listed (the one just used).
         room_.pop_back();
         b->hasRoom = false;
@@ -116,10 +121,12 @@ void SlabPool::release(void* p) {
 
 void SlabPool::dropBlock(size_t index) {
     std::byte* base = blocks_[index].base;
+    const size_t bytes = blocks_[index].slots * slotSize_;
     room_.erase(std::remove(room_.begin(), room_.end(), base), room_.end());
     blocks_.erase(blocks_.begin() + std::ptrdiff_t(index));
-    SLAB_UNPOISON(base, blockBytes_);
-    ::operator delete(base, blockBytes_, std::align_val_t(blockAlignment_));
+    SLAB_UNPOISON(base, bytes);
+    bytesHeld_ -= bytes;
+    ::operator delete(base, bytes, std::align_val_t(blockAlignment_));
 }
 
 size_t SlabPool::liveCount() const {
@@ -134,7 +141,7 @@ size_t SlabPool::blockCount() const {
 
 size_t SlabPool::bytesHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return blocks_.size() * blockBytes_;
+    return bytesHeld_;
 }
 
 }  // namespace engine::core

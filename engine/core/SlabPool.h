@@ -22,8 +22,10 @@ class SlabPool {
 public:
     // Slots of `objectSize` bytes rounded up to `alignment` (a power of two, at least a
     // pointer's). Blocks start on 128 bytes (or `alignment` if larger), so a 128-byte slot
-    // is the pair of cache lines the hardware fetches together.
-    SlabPool(size_t objectSize, size_t alignment, uint32_t slotsPerBlock);
+    // is the pair of cache lines the hardware fetches together. The first block has
+    // `firstBlockSlots` slots, each later one twice the one before up to `slotsPerBlock`, so a
+    // type with few objects holds little.
+    SlabPool(size_t objectSize, size_t alignment, uint32_t slotsPerBlock, uint32_t firstBlockSlots = 0);
     ~SlabPool();
     SlabPool(const SlabPool&) = delete;
     SlabPool& operator=(const SlabPool&) = delete;
@@ -43,6 +45,7 @@ private:
     struct Block {
         std::byte* base = nullptr;
         void* freeList = nullptr;  // released slots, each holding the next
+        uint32_t slots = 0;
         uint32_t used = 0;         // slots handed out at least once (the rest follow in order)
         uint32_t live = 0;
         bool hasRoom = false;      // listed in room_
@@ -54,19 +57,27 @@ private:
     const size_t slotSize_;
     const size_t alignment_;
     const uint32_t slotsPerBlock_;
-    const size_t blockBytes_;
+    uint32_t nextBlockSlots_;
     mutable std::mutex mutex_;
     std::vector<Block> blocks_;   // sorted by base address
     std::vector<std::byte*> room_;  // bases of blocks with a free slot; the last one fills first
+    size_t bytesHeld_ = 0;
     const size_t blockAlignment_;
     size_t live_ = 0;
 };
 
 // The pool of one type's objects, made on first use and never destroyed (objects still alive
-// while statics are torn down at exit release their slots into it).
-template <class T>
+// while statics are torn down at exit release their slots into it). Slots are cache-line
+// aligned for the small hot types the passes read by the ten thousand (transforms, game
+// objects); `LineAligned` false packs them on 16 bytes (components of every size).
+template <class T, bool LineAligned = true>
 SlabPool& slabPoolOf() {
-    static SlabPool* pool = new SlabPool(sizeof(T), alignof(T) > 64 ? alignof(T) : 64, 256);
+    constexpr size_t kAlign = LineAligned ? 64 : 16;
+    constexpr size_t align = alignof(T) > kAlign ? alignof(T) : kAlign;
+    constexpr size_t slot = (sizeof(T) + align - 1) / align * align;
+    // Blocks of about 32 KB once the type is common; the first of a few slots.
+    constexpr uint32_t most = slot >= 32768 / 8 ? 8 : uint32_t(32768 / slot);
+    static SlabPool* pool = new SlabPool(sizeof(T), align, most, LineAligned ? most : 4);
     return *pool;
 }
 
