@@ -5,6 +5,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace engine::nav {
@@ -286,6 +287,59 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         }
     }
     return kNone;
+}
+
+NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter,
+                                            Vec3& result) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(refs_[start], &tile, &poly);
+    const int nverts = int(poly->vertCount);
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], vert(tile, poly->verts[k]));
+    if (dtPointInPolygon(&to.x, verts, nverts)) return Slide::kSearch;  // the search ends at `to` itself
+    // The search circle as the search works it out.
+    float searchPos[3];
+    dtVlerp(searchPos, &from.x, &to.x, 0.5f);
+    const float searchRadSqr = dtSqr(dtVdist(&from.x, &to.x) / 2.0f + 0.001f);
+    auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    float bestDist = FLT_MAX;
+    bool found = false;
+    // Edge by edge as the search visits them: an edge with no neighbour that passes is a wall,
+    // and the nearest point of the walls so far is kept; a neighbour within the circle would
+    // be searched next.
+    for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
+        bool wall = true;
+        if (poly->neis[j] & DT_EXT_LINK) {
+            for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const dtLink& link = tile->links[l];
+                if (link.edge != j || link.ref == 0) continue;
+                const dtMeshTile* nt = nullptr;
+                const dtPoly* np = nullptr;
+                mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
+                if (passes(np)) wall = false;
+            }
+        } else if (poly->neis[j]) {
+            wall = !passes(&tile->polys[poly->neis[j] - 1]);
+        }
+        const float* vj = &verts[j * 3];
+        const float* vi = &verts[i * 3];
+        float t = 0.0f;
+        if (wall) {
+            const float d = dtDistancePtSegSqr2D(&to.x, vj, vi, t);
+            if (d < bestDist) {
+                dtVlerp(best, vj, vi, t);
+                bestDist = d;
+                found = true;
+            }
+        } else if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) <= searchRadSqr) {
+            return Slide::kSearch;
+        }
+    }
+    if (!found) return Slide::kStuck;
+    result = Vec3(best[0], best[1], best[2]);
+    return Slide::kSlid;
 }
 
 bool NavPolyIndex::portalMid(uint32_t from, uint32_t to, Vec3& mid) const {
