@@ -17,6 +17,23 @@ constexpr float kPlanarTolerance = 0.01f;
 
 const float* vert(const dtMeshTile* tile, unsigned short v) { return &tile->verts[size_t(v) * 3]; }
 
+// dtDistancePtSegSqr2D's arithmetic, inline: the squared distance in xz from pt to the segment
+// p-q, and where along it (0..1) the nearest point lies.
+inline float distanceToSegmentSq(const float* pt, const float* p, const float* q, float& t) {
+    const float pqx = q[0] - p[0];
+    const float pqz = q[2] - p[2];
+    float dx = pt[0] - p[0];
+    float dz = pt[2] - p[2];
+    const float d = pqx * pqx + pqz * pqz;
+    t = pqx * dx + pqz * dz;
+    if (d > 0) t /= d;
+    if (t < 0) t = 0;
+    else if (t > 1) t = 1;
+    dx = p[0] + t * pqx - pt[0];
+    dz = p[2] + t * pqz - pt[2];
+    return dx * dx + dz * dz;
+}
+
 bool heapLess(float a, float b) { return a > b; }
 
 }  // namespace
@@ -297,7 +314,15 @@ NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, co
     const int nverts = int(poly->vertCount);
     float verts[DT_VERTS_PER_POLYGON * 3];
     for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], vert(tile, poly->verts[k]));
-    if (dtPointInPolygon(&to.x, verts, nverts)) return Slide::kSearch;  // the search ends at `to` itself
+    // The search ends at `to` itself when start holds it (Detour's point test, inline).
+    bool inside = false;
+    for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
+        const float* vi = &verts[i * 3];
+        const float* vj = &verts[j * 3];
+        if (((vi[2] > to.z) != (vj[2] > to.z)) && (to.x < (vj[0] - vi[0]) * (to.z - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+            inside = !inside;
+    }
+    if (inside) return Slide::kSearch;
     // The search circle as the search works it out.
     float searchPos[3];
     dtVlerp(searchPos, &from.x, &to.x, 0.5f);
@@ -327,13 +352,13 @@ NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, co
         const float* vi = &verts[i * 3];
         float t = 0.0f;
         if (wall) {
-            const float d = dtDistancePtSegSqr2D(&to.x, vj, vi, t);
+            const float d = distanceToSegmentSq(&to.x, vj, vi, t);
             if (d < bestDist) {
                 dtVlerp(best, vj, vi, t);
                 bestDist = d;
                 found = true;
             }
-        } else if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) <= searchRadSqr) {
+        } else if (distanceToSegmentSq(searchPos, vj, vi, t) <= searchRadSqr) {
             return Slide::kSearch;
         }
     }
