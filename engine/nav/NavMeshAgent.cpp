@@ -84,6 +84,21 @@ bool NavMeshAgent::setDestination(const Vec3& destination) {
     return w && w->setDestination(handle_, destination);
 }
 
+void NavMeshAgent::beginRequests() {
+    // What every setDestination does first, done once for all the marks that follow.
+    if (NavSystem* s = NavSystem::current()) s->syncMovingTargets();
+}
+
+NavWorld::DestinationMark NavMeshAgent::markDestination(const Vec3& destination) {
+    NavWorld* w = world();
+    return w ? w->markDestination(handle_, destination) : NavWorld::DestinationMark{handle_, 0};
+}
+
+bool NavMeshAgent::fileRequest(const NavWorld::DestinationMark& mark) {
+    NavSystem* s = NavSystem::current();
+    return s && s->world_.fileRequest(mark);
+}
+
 Vec3 NavMeshAgent::destination() const {
     const NavWorld* w = world();
     return w ? w->destination(handle_) : transform().position();

@@ -38,6 +38,14 @@ public:
 
     // False when the agent is disabled or off the mesh.
     bool setDestination(const Vec3& destination);
+    // setDestination in two steps, for a pass that asks for many agents' paths across the
+    // workers: beginRequests() once on the frame's thread, then markDestination for each agent
+    // (distinct agents at once, each inStep with its system, nothing else changing the
+    // navigation meanwhile), then fileRequest of every mark on one thread, in the order the
+    // requests are to be served. Together they do what setDestination does.
+    static void beginRequests();
+    NavWorld::DestinationMark markDestination(const Vec3& destination);
+    static bool fileRequest(const NavWorld::DestinationMark& mark);
     Vec3 destination() const;
     void resetPath();
     // Teleports onto the mesh point nearest to position; returns isOnNavMesh().

@@ -1,5 +1,7 @@
 #include "game/crowd/GX_MoveToTargetSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Time.h"
@@ -117,22 +119,22 @@ void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController*
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
-using Request = GX_MoveToTargetSystem::Request;
+using Deferred = GX_MoveToTargetSystem::Deferred;
+using DestinationMark = engine::nav::NavWorld::DestinationMark;
 
 // What the pass over the workers left for the in-order pass, per follower.
 enum : uint8_t {
     kDone = 0,
-    kInOrder = 1,          // the whole step, in crowd order
-    kLeaderRequest = 2,    // a member's path request and the speed that depends on it
-    kWanderRequest = 3,    // a wanderer's path request to the node it walks to, and its speed
+    kInOrder = 1,  // the whole step, in crowd order
+    kFile = 2,     // the filing of the path request it marked
 };
 
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
-// game's random sequence and no path request (both keep the crowd's order), its own transform a
-// root and its goal readable in parallel. A follower whose path request is due does all but the
-// request and what follows it here, and hands the rest to the in-order pass. kInOrder, with
-// nothing changed, when the whole step must wait for that pass.
-uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
+// game's random sequence, its own transform a root, its goal readable in parallel and its agent
+// in step with the crowd. A path request that is due is marked on the agent here and filed by
+// the in-order pass, in crowd order (the order requests are served in). kInOrder, with nothing
+// changed, when the whole step must wait for that pass.
+uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) {
     GX_Follower* f = a.followerInstance.get();
     if (!f) return kDone;
     Transform* self = ownTransformOf(a, *f);
@@ -169,38 +171,28 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
     GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
         if (requestDue) {
-            // Turning reads and writes only this follower; the request itself moves nothing.
-            request = Request{f, agent, self ? engine::core::math::distance(self->position(), goal->position()) : -1.0f};
             turnAfterLeader(*f, agent, anim, goal, self, in);
-            return kLeaderRequest;
+            f->lastSetTime2 = in.now;
+            if (!agent) return kDone;
+            mark = agent->markDestination(goal->position());
+            // A request leaves whether the agent has a path (and whether that is stale) as it
+            // was, so this is the pace it gets once the request is filed.
+            if (self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
+            return kFile;
         }
         runAfterLeader(*f, agent, anim, goal, self, in);
         return kDone;
     }
     if (anim) anim->setCurrentAnimState(kWalkState);
     if (requestDue) {
-        request = Request{f, agent, -1.0f};
-        return kWanderRequest;
+        f->lastSetTime = in.now;
+        if (!agent) return kDone;
+        mark = agent->markDestination(a.goalPosition);  // the node's position, read this frame
+        setMotion(*agent, walkSpeed, walkAccel);
+        return kFile;
     }
     if (reachesAgent) setMotion(*agent, walkSpeed, walkAccel);
     return kDone;
-}
-
-// The in-order rest of a member whose request was due: the request, then its speed.
-void requestAfterLeader(const Request& r, const FrameInputs& in) {
-    Transform* goal = r.follower->target.get();  // set, as the pass over the workers found it
-    if (r.agent) r.agent->setDestination(goal->position());
-    r.follower->lastSetTime2 = in.now;
-    if (r.agent && r.leaderDistance >= 0.0f) paceAfterLeader(*r.agent, r.leaderDistance);
-}
-
-// The in-order rest of a wanderer whose request was due: the request to the node it walks to
-// (whose position the record holds, read this frame), then its walking speed.
-void requestWhileWandering(const FollowAgent& a, const Request& r, const FrameInputs& in) {
-    GX_Follower& f = *r.follower;
-    if (r.agent) r.agent->setDestination(a.goalPosition);
-    f.lastSetTime = in.now;
-    if (r.agent) setMotion(*r.agent, static_cast<float>(f.walkingSpeed), static_cast<float>(f.walkingAccel));
 }
 
 // The whole frame's work for one follower, in crowd order.
@@ -258,38 +250,32 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
                          engine::core::Time::deltaTime(), GX_AllNodes::Instance.get(),
                          engine::nav::NavSystem::current()};
     // Most followers only steer toward a goal they already have: that part runs split across
-    // the workers. The few that draw a wander node or ask for a path this frame run after it,
-    // one by one in crowd order, so the game's random sequence and the order of path requests
-    // are the same on any number of threads (and no follower reads what another one writes).
-    if (leftOver_.size() < count) {
-        leftOver_.resize(count);
-        requests_.resize(count);
-    }
-    uint8_t* leftOver = leftOver_.data();
-    Request* requests = requests_.data();
-    engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, requests[i]);
-    });
-    // The few left over, in crowd order; their objects were last touched by the workers, so
-    // the next ones' are asked for while one is served.
-    pending_.clear();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (leftOver[i] != kDone) pending_.push_back(i);
-    }
-    constexpr size_t kAhead = 4;
-    for (size_t k = 0; k < pending_.size(); ++k) {
-        if (k + kAhead < pending_.size()) {
-            const uint32_t j = pending_[k + kAhead];
-            if (leftOver[j] != kInOrder) {
-                __builtin_prefetch(requests[j].follower);
-                __builtin_prefetch(requests[j].agent);
+    // the workers, blocks of followers at a time. The few that draw a wander node, and the
+    // filing of the path requests the workers marked, run after it one by one in crowd order,
+    // so the game's random sequence and the order of path requests are the same on any number
+    // of threads (and no follower reads what another one writes).
+    constexpr uint32_t kBlock = 512;
+    const uint32_t blocks = (count + kBlock - 1) / kBlock;
+    if (deferred_.size() < blocks) deferred_.resize(blocks);
+    NavMeshAgent::beginRequests();
+    engine::core::Parallel::forRange(blocks, 1, [&](uint32_t bb, uint32_t be) {
+        for (uint32_t k = bb; k < be; ++k) {
+            std::vector<Deferred>& out = deferred_[k];
+            out.clear();
+            const uint32_t end = std::min(count, (k + 1) * kBlock);
+            for (uint32_t i = k * kBlock; i < end; ++i) {
+                DestinationMark mark;
+                const uint8_t left = stepAlone(agents[i], in, mark);
+                if (left != kDone) out.push_back(Deferred{i, uint8_t(left == kInOrder), mark});
             }
         }
-        const uint32_t i = pending_[k];
-        switch (leftOver[i]) {
-            case kInOrder: step(agents[i], in); break;
-            case kLeaderRequest: requestAfterLeader(requests[i], in); break;
-            case kWanderRequest: requestWhileWandering(agents[i], requests[i], in); break;
+    });
+    for (uint32_t k = 0; k < blocks; ++k) {
+        for (const Deferred& d : deferred_[k]) {
+            if (d.inOrder)
+                step(agents[d.index], in);
+            else
+                NavMeshAgent::fileRequest(d.mark);
         }
     }
 }
