@@ -40,13 +40,27 @@ void NavMeshAgent::onEnable() {
 void NavMeshAgent::onDisable() { unregister(); }
 
 void NavMeshAgent::setSpeed(float v) {
+    if (!(v == params_.speed)) countMotionChange();
     params_.speed = v;
     if (NavWorld* w = world()) w->setSpeed(handle_, v);
 }
 
 void NavMeshAgent::setAcceleration(float v) {
+    if (!(v == params_.acceleration)) countMotionChange();
     params_.acceleration = v;
     if (NavWorld* w = world()) w->setAcceleration(handle_, v);
+}
+
+void NavMeshAgent::setMotion(float speed, float acceleration) {
+    const bool newSpeed = !(speed == params_.speed);
+    const bool newAcceleration = !(acceleration == params_.acceleration);
+    if (!newSpeed && !newAcceleration) return;
+    params_.speed = speed;
+    params_.acceleration = acceleration;
+    if (NavWorld* w = world()) {
+        if (newSpeed) w->setSpeed(handle_, speed);
+        if (newAcceleration) w->setAcceleration(handle_, acceleration);
+    }
 }
 
 void NavMeshAgent::setAngularSpeed(float v) {
@@ -163,6 +177,7 @@ void NavMeshAgent::deserialize(const core::Json& data, core::SceneLoader& loader
                                 std::to_string(clamped));
         p.avoidancePriority = clamped;
     }
+    if (!(p.speed == params_.speed) || !(p.acceleration == params_.acceleration)) countMotionChange();
     params_ = p;
 }
 

@@ -3,6 +3,7 @@
 // and lets the navigation system move the object's transform along paths on the mesh (and
 // turn it, while updateRotation is on). Moving the transform by hand teleports the agent.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -24,6 +25,12 @@ public:
     void setSpeed(float speed);
     float acceleration() const { return params_.acceleration; }
     void setAcceleration(float acceleration);
+    // Speed and acceleration together, each set where it differs, with one look-up. Not
+    // counted in motionChanges(): for a pass that keeps track itself of what it sets.
+    void setMotion(float speed, float acceleration);
+    // Counts the changes of any agent's speed or acceleration made by setSpeed, setAcceleration
+    // or loading: while it stays the same, every such change was made through setMotion.
+    static uint32_t motionChanges() { return motionChanges_.load(std::memory_order_relaxed); }
     float angularSpeed() const { return params_.angularSpeed; }
     void setAngularSpeed(float degreesPerSecond);
     float radius() const { return params_.radius; }
@@ -68,6 +75,9 @@ private:
     // the last frame is caught up with first.
     NavWorld* world() const;
     void unregister();
+
+    void countMotionChange() { motionChanges_.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<uint32_t> motionChanges_{1};
 
     NavAgentParams params_;
     NavAgentHandle handle_;

@@ -42,11 +42,6 @@ Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
     return t;
 }
 
-void setMotion(NavMeshAgent& agent, float speed, float acceleration) {
-    if (agent.speed() != speed) agent.setSpeed(speed);
-    if (agent.acceleration() != acceleration) agent.setAcceleration(acceleration);
-}
-
 }  // namespace
 
 float GX_MoveToTargetSystem::followSpeed(float distance) { return ExtensionMethods::Remap(distance, 0, 20, 2, 16); }
@@ -59,7 +54,42 @@ struct FrameInputs {
     float dt;
     GX_AllNodes* nodes;
     const engine::nav::NavSystem* nav;
+    uint32_t motionChanges;  // NavMeshAgent::motionChanges() as the pass starts
+    uint32_t stateChanges;   // GX_AnimationController::stateChanges() as the pass starts
 };
+
+// Whether the record knows the follower's agent to be at this speed and acceleration: this
+// system left it so and no one has set any agent's since. An agent that is gone takes no
+// setting either, so that is known as well.
+bool knownPace(const FollowAgent& a, const GX_Follower& f, const FrameInputs& in, float speed, float acceleration) {
+    const engine::core::RefBase& ref = f.thisAgent;
+    return a.motionChangesSeen == in.motionChanges && ref.slot_ == a.agentSlot && ref.generation_ == a.agentGeneration &&
+           a.agentSpeed == speed && a.agentAcceleration == acceleration;
+}
+
+void rememberPace(FollowAgent& a, const GX_Follower& f, const FrameInputs& in, float speed, float acceleration) {
+    a.agentSlot = f.thisAgent.slot_;
+    a.agentGeneration = f.thisAgent.generation_;
+    a.agentSpeed = speed;
+    a.agentAcceleration = acceleration;
+    a.motionChangesSeen = in.motionChanges;
+}
+
+void forgetPace(FollowAgent& a) { a.motionChangesSeen = 0; }
+
+// Sets the follower's animation state, reaching its controller only when the record does not
+// know it to be in that state already.
+void setAnimState(FollowAgent& a, const GX_Follower& f, int state, const FrameInputs& in) {
+    const engine::core::Ref<GX_AnimationController>& ref = f.thisAnimator;
+    if (a.stateChangesSeen == in.stateChanges && ref.slot_ == a.animSlot && ref.generation_ == a.animGeneration &&
+        a.animState == state)
+        return;
+    if (GX_AnimationController* anim = ref.get()) anim->setTrackedAnimState(state);
+    a.animSlot = ref.slot_;
+    a.animGeneration = ref.generation_;
+    a.animState = state;
+    a.stateChangesSeen = in.stateChanges;
+}
 
 // A goal whose world pose can be read from several threads at once: reading it builds no
 // cached matrix of an ancestor.
@@ -95,22 +125,22 @@ Vec3 goalPosition(FollowAgent& a, const engine::core::Ref<Transform>& ref, const
 void paceAfterLeader(NavMeshAgent& agent, float distance) {
     const float v = (agent.hasPath() || !agent.isPathStale()) ? GX_MoveToTargetSystem::followSpeed(distance)
                                                             : GX_MoveToTargetSystem::kStalledSpeed;
-    setMotion(agent, v, v);
+    agent.setMotion(v, v);
 }
 
 // A member turns as its leader faces and runs; the crowd does not turn it.
-void turnAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+void turnAfterLeader(FollowAgent& a, GX_Follower& f, NavMeshAgent* agent, Transform* goal, Transform* self,
                      const FrameInputs& in) {
-    if (anim) anim->setCurrentAnimState(kRunState);
+    setAnimState(a, f, kRunState, in);
     if (agent) agent->setUpdateRotation(false);
     f.lastSetTime = in.now;
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
 // A follower with a leader runs at a speed that closes the gap and turns as the leader faces.
-void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+void runAfterLeader(FollowAgent& a, GX_Follower& f, NavMeshAgent* agent, Transform* goal, Transform* self,
                     const FrameInputs& in) {
-    if (anim) anim->setCurrentAnimState(kRunState);
+    setAnimState(a, f, kRunState, in);
     if (agent) {
         if (goal && self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
         agent->setUpdateRotation(false);
@@ -157,21 +187,26 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) 
         requestDue = in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval;
     }
 
-    NavMeshAgent* agent = f->thisAgent.get();
     // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
     // first time it is reached: that waits for the in-order pass too. A wanderer already at
-    // its walking speed makes no call on its agent this frame, so it reaches nothing.
+    // its walking pace makes no call on its agent this frame, so it reaches nothing; where
+    // the record knows that pace, it does not even read the agent.
     const float walkSpeed = static_cast<float>(f->walkingSpeed);
     const float walkAccel = static_cast<float>(f->walkingAccel);
-    const bool reachesAgent =
-        agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    NavMeshAgent* agent = nullptr;
+    bool reachesAgent = false;
+    if (following || requestDue || !knownPace(a, *f, in, walkSpeed, walkAccel)) {
+        agent = f->thisAgent.get();
+        reachesAgent =
+            agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    }
     if (reachesAgent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
 
     if (in.ended) f->isFollowingLeader = false;
-    GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
+        forgetPace(a);  // a member's pace changes with the distance
         if (requestDue) {
-            turnAfterLeader(*f, agent, anim, goal, self, in);
+            turnAfterLeader(a, *f, agent, goal, self, in);
             f->lastSetTime2 = in.now;
             if (!agent) return kDone;
             mark = agent->markDestination(goal->position());
@@ -180,18 +215,20 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) 
             if (self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
             return kFile;
         }
-        runAfterLeader(*f, agent, anim, goal, self, in);
+        runAfterLeader(a, *f, agent, goal, self, in);
         return kDone;
     }
-    if (anim) anim->setCurrentAnimState(kWalkState);
+    setAnimState(a, *f, kWalkState, in);
     if (requestDue) {
         f->lastSetTime = in.now;
         if (!agent) return kDone;
         mark = agent->markDestination(a.goalPosition);  // the node's position, read this frame
-        setMotion(*agent, walkSpeed, walkAccel);
+        agent->setMotion(walkSpeed, walkAccel);
+        rememberPace(a, *f, in, walkSpeed, walkAccel);
         return kFile;
     }
-    if (reachesAgent) setMotion(*agent, walkSpeed, walkAccel);
+    if (reachesAgent) agent->setMotion(walkSpeed, walkAccel);
+    rememberPace(a, *f, in, walkSpeed, walkAccel);
     return kDone;
 }
 
@@ -201,9 +238,9 @@ void step(FollowAgent& a, const FrameInputs& in) {
     if (!f) return;
     if (in.ended) f->isFollowingLeader = false;
 
+    forgetPace(a);
     Transform* self = ownTransformOf(a, *f);
     NavMeshAgent* agent = f->thisAgent.get();
-    GX_AnimationController* anim = f->thisAnimator.get();
     Transform* goal = f->target.get();
     const float now = in.now;
     GX_AllNodes* nodes = in.nodes;
@@ -215,7 +252,7 @@ void step(FollowAgent& a, const FrameInputs& in) {
             if (agent) agent->setDestination(goal->position());
             f->lastSetTime2 = now;
         }
-        runAfterLeader(*f, agent, anim, goal, self, in);
+        runAfterLeader(a, *f, agent, goal, self, in);
         return;
     }
 
@@ -230,12 +267,12 @@ void step(FollowAgent& a, const FrameInputs& in) {
             f->target = next;
         }
     }
-    if (anim) anim->setCurrentAnimState(kWalkState);
+    setAnimState(a, *f, kWalkState, in);
     if (goal && now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) {
         if (agent) agent->setDestination(goal->position());
         f->lastSetTime = now;
     }
-    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    if (agent) agent->setMotion(static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
 }
 
 }  // namespace
@@ -248,7 +285,8 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
 
     const FrameInputs in{MatchState::isGameEnded, engine::core::Time::timeSinceLevelLoad(),
                          engine::core::Time::deltaTime(), GX_AllNodes::Instance.get(),
-                         engine::nav::NavSystem::current()};
+                         engine::nav::NavSystem::current(), NavMeshAgent::motionChanges(),
+                         GX_AnimationController::stateChanges()};
     // Most followers only steer toward a goal they already have: that part runs split across
     // the workers, blocks of followers at a time. The few that draw a wander node, and the
     // filing of the path requests the workers marked, run after it one by one in crowd order,
