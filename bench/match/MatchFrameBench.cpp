@@ -116,7 +116,9 @@ void printPhases(int followers, int threads, long long frames) {
     std::vector<FrameProfile::Entry> e = FrameProfile::entries();
     std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
     double total = 0, parallel = 0;
-    for (const auto& p : e) total += p.seconds, parallel += p.parallel;
+    // "phase: part" entries time a part of a phase that is listed too: not summed again.
+    for (const auto& p : e)
+        if (p.name.find(": ") == std::string::npos) total += p.seconds, parallel += p.parallel;
     const double f = frames > 0 ? 1000.0 / double(frames) : 0;
     std::fprintf(stderr, "\n%d followers, %d threads: %lld frames, phases in ms per frame (parallel = inside loops over the workers)\n",
                  followers, threads, frames);
@@ -227,24 +229,33 @@ BENCHMARK(BM_MatchRetargetBurst)->ArgNames({"followers", "threads"})->Args({1000
 // the same frames.
 void BM_MatchMemory(benchmark::State& state) {
     const int followers = int(state.range(0));
-    auto heldAfterStart = [](int n) -> double {
-        if (!startMatch(n, 1)) return -1;
-        const double bytes = double(mallinfo2().uordblks);
-        throng::shutdown();
-        return bytes;
+    // The heap in use: chunks from the arenas, and the large blocks malloc maps on their own.
+    struct Held {
+        double arena = -1, mapped = -1;
     };
-    double perFollower = 0;
+    auto heldAfterStart = [](int n) -> Held {
+        if (!startMatch(n, 1)) return {};
+        const struct mallinfo2 m = mallinfo2();
+        Held h{double(m.uordblks), double(m.hblkhd)};
+        throng::shutdown();
+        return h;
+    };
+    double perFollower = 0, mappedPerFollower = 0;
     for (auto _ : state) {
-        const double none = heldAfterStart(0);
-        const double many = heldAfterStart(followers);
-        if (none < 0 || many < 0) {
+        const Held none = heldAfterStart(0);
+        const Held many = heldAfterStart(followers);
+        if (none.arena < 0 || many.arena < 0) {
             state.SkipWithError("the game scene did not load");
             return;
         }
-        perFollower = (many - none) / followers;
+        perFollower = (many.arena - none.arena) / followers;
+        mappedPerFollower = (many.mapped - none.mapped) / followers;
     }
     state.counters["followers"] = followers;
     state.counters["bytes_per_follower"] = perFollower;
+    // Large blocks (malloc maps those of 128 KB and more on their own, a threshold that rises
+    // as such blocks are freed), not in bytes_per_follower.
+    state.counters["mapped_per_follower"] = mappedPerFollower;
 }
 BENCHMARK(BM_MatchMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 

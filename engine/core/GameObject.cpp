@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/Scene.h"
+#include "engine/core/SlabPool.h"
 
 namespace engine::core {
 
@@ -10,6 +11,16 @@ const std::string* untagged() {
     return t;
 }
 }  // namespace
+
+void* GameObject::operator new(size_t size) {
+    if (size != sizeof(GameObject)) return ::operator new(size);  // cannot happen: the class is final
+    return slabPoolOf<GameObject>().allocate();
+}
+
+void GameObject::operator delete(void* p, size_t size) {
+    if (size != sizeof(GameObject)) return ::operator delete(p);
+    slabPoolOf<GameObject>().release(p);
+}
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), tag_(untagged()) {
     auto t = std::make_unique<Transform>();

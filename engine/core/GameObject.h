@@ -21,6 +21,10 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
+    // Game objects come from one pool in creation order, like transforms (see SlabPool).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return *tag_; }

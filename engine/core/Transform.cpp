@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SlabPool.h"
 
 namespace engine::core {
 
@@ -11,6 +12,16 @@ Transform::Transform(const Transform& other)
       localPosition_(other.localPosition_),
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
+
+void* Transform::operator new(size_t size) {
+    if (size != sizeof(Transform)) return ::operator new(size);  // cannot happen: the class is final
+    return slabPoolOf<Transform>().allocate();
+}
+
+void Transform::operator delete(void* p, size_t size) {
+    if (size != sizeof(Transform)) return ::operator delete(p);
+    slabPoolOf<Transform>().release(p);
+}
 
 const Mat4& Transform::localMatrix() const {
     if (!localMatrix_) localMatrix_ = std::make_unique<Mat4>(1.0f);

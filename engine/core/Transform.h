@@ -17,6 +17,11 @@ public:
     Transform() = default;
     Transform(const Transform& other);
 
+    // Every transform comes from one pool, in creation order, so passes over many characters'
+    // transforms read them side by side (see SlabPool).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
     // Local (relative to the parent).
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }

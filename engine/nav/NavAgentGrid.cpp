@@ -32,9 +32,13 @@ size_t NavAgentGrid::bytes() const {
 
 void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize) {
     built_ = false;
-    items_.clear();
-    itemKey_.clear();
-    if (n == 0) return;
+    // The lists keep their length between builds (resized below, not cleared and zero-filled
+    // again each frame); a build that places no one leaves them empty.
+    if (n == 0) {
+        items_.clear();
+        itemKey_.clear();
+        return;
+    }
     // Bounds per chunk on the workers, then over the chunks (minima and maxima are exact, so
     // any split gives the same).
     const uint32_t chunks = (n + kChunk - 1) / kChunk;
@@ -66,7 +70,11 @@ void NavAgentGrid::build(const core::Vec3* positions, uint32_t n, float cellSize
     cell_ = std::max(cellSize, 1e-3f);
     const double spanX = double(maxX - minX), spanZ = double(maxZ - minZ);
     const double estimate = (spanX / cell_ + 1.0) * (spanZ / cell_ + 1.0);
-    if (!std::isfinite(estimate)) return;
+    if (!std::isfinite(estimate)) {
+        items_.clear();
+        itemKey_.clear();
+        return;
+    }
     if (estimate > kMaxCells) cell_ = float(double(cell_) * std::sqrt(estimate / kMaxCells) * 1.01);
     const float inv = 1.0f / cell_;
     const int cols = int(spanX * double(inv)) + 1;

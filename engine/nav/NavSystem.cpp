@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
@@ -260,6 +262,12 @@ void NavSystem::follow(uint32_t k) {
 }
 
 void NavSystem::onNavigation(float dt) {
+    using core::FrameProfile;
+    static const int kCheckPhase = FrameProfile::id("navigation NavSystem: moved by hand");
+    static const int kCrowdPhase = FrameProfile::id("navigation NavSystem: crowd update");
+    static const int kWritePhase = FrameProfile::id("navigation NavSystem: write-back");
+    std::optional<FrameProfile::Scope> part;
+    if (FrameProfile::enabled()) part.emplace(kCheckPhase);
     syncTargets();
     // Which transforms game code moved is checked across the workers (reads only); those are
     // followed on the main thread in agent order, as one loop over all of them would.
@@ -277,7 +285,9 @@ void NavSystem::onNavigation(float dt) {
     });
     for (uint32_t c = 0; c < chunks; ++c)
         for (const uint32_t k : moved_[c]) follow(k);
+    if (part) part.emplace(kCrowdPhase);
     world_.update(dt);
+    if (part) part.emplace(kWritePhase);
     // Each root agent writes only its own transform, so those split across workers; agents
     // under a parent are listed per chunk and placed after, on this thread, in row order.
     const uint32_t parts = std::clamp<uint32_t>(n / 256, 1, 256);

@@ -76,7 +76,6 @@ static_assert(std::is_same_v<dtPolyRef, uint32_t>, "polygon references are 32-bi
 
 struct NavWorld::Worker {
     dtNavMeshQuery* query = nullptr;
-    std::vector<uint32_t> hits;  // the separation's candidates within reach, in cell order
     // Per agent of the chunk being steered: the separation's push, and whether it waits.
     std::vector<Vec3> push;
     std::vector<uint8_t> settled;
@@ -1049,14 +1048,14 @@ void NavWorld::steer(float dt) {
     const bool gridded = grid_.built();
     const uint32_t* order = grid_.items().data();
     if (gridded) {
-        // Padded by three, so the four-wide test may read past the last run (those bits are dropped).
+        // Padded by three, so the four-wide tests may read past the last run (those lanes are dropped).
         fitTo(cellX_, n + 3);
         fitTo(cellZ_, n + 3);
         fitTo(cellRadius_, n + 3);
         fitTo(cellRank_, n + 3);
-        fitTo(cellDestX_, n);
-        fitTo(cellDestZ_, n);
-        fitTo(cellFlags_, n);
+        fitTo(cellDestX_, n + 3);
+        fitTo(cellDestZ_, n + 3);
+        fitTo(cellFlags_, n + 3);
         Parallel::forRange(n, 4 * kGrain, [&](uint32_t b, uint32_t e) {
             for (uint32_t k = b; k < e; ++k) {
                 const uint32_t j = order[k];
@@ -1136,83 +1135,88 @@ void NavWorld::storeInCellOrder() {
 }
 
 void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
-    const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data()};
+    const NeighbourColumns cols{cellX_.data(), cellZ_.data(), cellRadius_.data(), cellRank_.data(),
+                                cellDestX_.data(), cellDestZ_.data(), cellFlags_.data()};
     const float range = settings_.separationRange;
     const uint32_t maxNeighbours = uint32_t(settings_.maxNeighbours);
-    // Up to maxNeighbours + 1 candidates (the agent itself among them) and the rest of a block.
-    if (w.hits.size() < size_t(maxNeighbours) + 5) w.hits.resize(size_t(maxNeighbours) + 5);
-    uint32_t* hits = w.hits.data();
-    // Drops the bits past a run's end.
-    static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
-    const uint32_t* order = grid_.items().data();
     for (uint32_t k = b; k < e; ++k) {
         // Summed in locals (the scratch could alias the columns read below), stored at the end.
-        Vec3 push(0.0f);
+        float pushX = 0.0f, pushZ = 0.0f;
         bool settled = false;
-        if (!(cellFlags_[k] & kOnMesh)) {
-            w.push[k - b] = push;
-            w.settled[k - b] = 0;
-            continue;
+        if (cellFlags_[k] & kOnMesh) {
+            // Those within reach and at least as important, in cell order, up to the cap; the
+            // agent itself (at distance 0, of its own rank) is left out by its place.
+            const NeighbourTest test(cols, {cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k], cellDestX_[k], cellDestZ_[k]},
+                                     uint16_t(kArrived | kWaiting));
+            uint32_t begin[3], end[3];
+            grid_.runsNearItem(k, begin, end);
+            uint32_t left = maxNeighbours;
+            if (!pushFromRun(test, k, begin[0], end[0], false, left, pushX, pushZ, settled) &&
+                !pushFromRun(test, k, begin[1], end[1], true, left, pushX, pushZ, settled))
+                pushFromRun(test, k, begin[2], end[2], false, left, pushX, pushZ, settled);
         }
-        const uint32_t i = order[k];
-        const NeighbourProbe probe{cols.x[k], cols.z[k], cols.radius[k], range, cols.rank[k]};
-        // Those within reach and at least as important, in cell order, up to the cap: the
-        // agent itself is one of them (at distance 0, of its own rank).
-        const NeighbourTest test(cols, probe);
-        uint32_t begin[3], end[3];
-        grid_.runsNearItem(k, begin, end);
-        uint32_t found = 0;
-        for (int row = 0; row < 3 && found <= maxNeighbours; ++row) {
-            const uint32_t last = end[row];
-            for (uint32_t m0 = begin[row]; m0 < last && found <= maxNeighbours; m0 += 4) {
-                unsigned bits = test.mask4(m0) & kTail[std::min(last - m0, 4u)];
-                while (bits != 0) {
-                    hits[found++] = m0 + uint32_t(std::countr_zero(bits));
-                    bits &= bits - 1u;
-                }
-            }
-        }
-        const float goalX = cellDestX_[k], goalZ = cellDestZ_[k];
-        const float goalD2 = (probe.x - goalX) * (probe.x - goalX) + (probe.z - goalZ) * (probe.z - goalZ);
-        uint32_t count = 0;
-        for (uint32_t h = 0; h < found && count < maxNeighbours; ++h) {
-            const uint32_t m = hits[h];
-            if (m == k) continue;
-            float dx = probe.x - cols.x[m], dz = probe.z - cols.z[m];
-            const float reach = (probe.radius + cols.radius[m]) * range;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < 1e-4f) {
-                // Same spot: part along a direction fixed by the pair (by their slots, which
-                // do not change as the crowd is reordered), opposite for each.
-                const uint32_t si = denseSlot_[i], sj = denseSlot_[order[m]];
-                const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
-                const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
-                const float s = si < sj ? 1.0f : -1.0f;
-                float sn, cs;
-                core::stable::sincos(a, sn, cs);
-                dx = s * cs;
-                dz = s * sn;
-            } else {
-                const float inv = 1.0f / d;
-                dx *= inv;
-                dz *= inv;
-            }
-            const float wgt = 1.0f - d / reach;
-            push.x += dx * wgt;
-            push.z += dz * wgt;
-            ++count;
-            // Bound for the same place and nearer to it: wait behind one who arrived or
-            // waits there, or behind anyone once the goal is within reach. Only a nearer
-            // neighbour holds an agent back, so the one nearest the goal always walks on.
-            const float otherX = cellDestX_[m] - goalX, otherZ = cellDestZ_[m] - goalZ;
-            if (otherX * otherX + otherZ * otherZ < reach * reach) {
-                const float ox = cols.x[m] - goalX, oz = cols.z[m] - goalZ;
-                if (ox * ox + oz * oz < goalD2 && ((cellFlags_[m] & (kArrived | kWaiting)) || goalD2 < reach * reach))
-                    settled = true;
-            }
-        }
-        w.push[k - b] = push;
+        w.push[k - b] = Vec3(pushX, 0.0f, pushZ);
         w.settled[k - b] = settled;
+    }
+}
+
+[[gnu::always_inline]] inline bool NavWorld::pushFromRun(const NeighbourTest& test, uint32_t k, uint32_t m0,
+                                                         uint32_t last, bool own, uint32_t& left, float& pushX,
+                                                         float& pushZ, bool& settled) const {
+    // Drops the lanes past the run's end.
+    static constexpr unsigned kTail[5] = {0x0u, 0x1u, 0x3u, 0x7u, 0xfu};
+    static constexpr uint8_t kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};  // bits set
+    for (; m0 < last; m0 += 4) {
+        unsigned bits = test.mask(m0) & kTail[std::min(last - m0, 4u)];
+        if (own && k - m0 < 4u) bits &= ~(1u << (k - m0));
+        if (bits == 0) continue;
+        uint32_t count = kCount[bits];
+        // Past the cap: only the first ones in cell order count.
+        for (; count > left; --count) bits &= ~(1u << (31 - std::countl_zero(bits)));
+        NeighbourPush lanes;
+        if (count == 1) {
+            // One neighbour in the block (the common case in a thin crowd): that lane alone.
+            const unsigned j = unsigned(std::countr_zero(bits));
+            test.lane(m0 + j, j, lanes);
+        } else {
+            test.push(m0, lanes);
+        }
+        settled = settled || (bits & lanes.holds) != 0;
+        if (bits & lanes.sameSpot) {
+            addInOrder(k, m0, bits, lanes, pushX, pushZ);
+        } else {
+            for (unsigned rest = bits; rest != 0; rest &= rest - 1u) {
+                const unsigned j = unsigned(std::countr_zero(rest));
+                pushX += lanes.x[j];
+                pushZ += lanes.z[j];
+            }
+        }
+        left -= count;
+        if (left == 0) return true;
+    }
+    return false;
+}
+
+void NavWorld::addInOrder(uint32_t k, uint32_t m0, unsigned bits, const NeighbourPush& lanes, float& pushX,
+                          float& pushZ) const {
+    const uint32_t* order = grid_.items().data();
+    for (unsigned rest = bits; rest != 0; rest &= rest - 1u) {
+        const unsigned j = unsigned(std::countr_zero(rest));
+        if (lanes.sameSpot & (1u << j)) {
+            // Same spot: part along a direction fixed by the pair (by their slots, which do not
+            // change as the crowd is reordered), opposite for each.
+            const uint32_t si = denseSlot_[order[k]], sj = denseSlot_[order[m0 + j]];
+            const uint32_t lo = std::min(si, sj), hi = std::max(si, sj);
+            const float a = float((lo * 2654435761u) ^ (hi * 40503u)) * (kTwoPi / 4294967296.0f);
+            const float s = si < sj ? 1.0f : -1.0f;
+            float sn, cs;
+            core::stable::sincos(a, sn, cs);
+            pushX += (s * cs) * lanes.weight[j];
+            pushZ += (s * sn) * lanes.weight[j];
+        } else {
+            pushX += lanes.x[j];
+            pushZ += lanes.z[j];
+        }
     }
 }
 
@@ -1418,20 +1422,33 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
             if (dist > 1e-6f) desired = Vec3(dx, 0.0f, dz) * (want / dist);
         }
     }
-    desired += push * (settings_.separationWeight * speed);
-    const float d2 = glm::dot(desired, desired);
-    if (d2 > speed * speed) desired *= speed / std::sqrt(d2);
-
-    Vec3 v = vel_[i];
-    Vec3 dv = desired - v;
+    // In the ground plane: every velocity here has y = 0, so the sums below are the ones the
+    // three-component forms would give, to the bit.
+    const float sw = settings_.separationWeight * speed;
+    float desX = desired.x + push.x * sw, desZ = desired.z + push.z * sw;
+    if (const float d2 = desX * desX + desZ * desZ; d2 > speed * speed) {
+        const float s = speed / std::sqrt(d2);
+        desX *= s;
+        desZ *= s;
+    }
+    float vx = vel_[i].x, vz = vel_[i].z;
+    float dvx = desX - vx, dvz = desZ - vz;
     const float maxDv = accel * dt;
-    const float dvLen2 = glm::dot(dv, dv);
-    if (dvLen2 > maxDv * maxDv) dv *= maxDv / std::sqrt(dvLen2);
-    v += dv;
-    if (const float v2 = glm::dot(v, v); v2 > speed * speed) v *= (speed > 0.0f ? speed / std::sqrt(v2) : 0.0f);
-
-    if (glm::dot(v, v) * dt * dt > 1e-10f)
-        moveAgent(i, p + v * dt, v, dt, w);
+    if (const float dvLen2 = dvx * dvx + dvz * dvz; dvLen2 > maxDv * maxDv) {
+        const float s = maxDv / std::sqrt(dvLen2);
+        dvx *= s;
+        dvz *= s;
+    }
+    vx += dvx;
+    vz += dvz;
+    if (const float v2 = vx * vx + vz * vz; v2 > speed * speed) {
+        const float s = speed > 0.0f ? speed / std::sqrt(v2) : 0.0f;
+        vx *= s;
+        vz *= s;
+    }
+    Vec3 v(vx, 0.0f, vz);
+    if ((vx * vx + vz * vz) * dt * dt > 1e-10f)
+        moveAgent(i, Vec3(p.x + vx * dt, p.y, p.z + vz * dt), v, dt, w);
     else
         v = Vec3(0.0f);
     vel_[i] = v;

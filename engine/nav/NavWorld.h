@@ -26,6 +26,8 @@ class dtQueryFilter;
 namespace engine::nav {
 
 using core::Quat;
+class NeighbourTest;
+struct NeighbourPush;
 
 // Names one agent. Reads through a handle of a removed agent are safe and return defaults.
 struct NavAgentHandle {
@@ -280,6 +282,15 @@ private:
     // Separation push of the agents at [b, e) of the grid's cell order, and whether each waits
     // for others gathered at its destination, into the worker's chunk scratch.
     void separate(uint32_t b, uint32_t e, Worker& w) const;
+    // Adds the pushes of the neighbours in the run [m0, last) of cell order to agent k's, in
+    // order, until `left` of them are counted; true when the cap is reached. `own`: the run
+    // holds k itself, which is passed over.
+    bool pushFromRun(const NeighbourTest& test, uint32_t k, uint32_t m0, uint32_t last, bool own, uint32_t& left,
+                     float& pushX, float& pushZ, bool& settled) const;
+    // The pushes of a block's lanes `bits` in order, with a direction picked for a neighbour on
+    // the very same spot (rare: kept out of the scan).
+    [[gnu::noinline]] void addInOrder(uint32_t k, uint32_t m0, unsigned bits, const NeighbourPush& lanes,
+                                      float& pushX, float& pushZ) const;
     void steerAgent(uint32_t i, float dt, Worker& w, const Vec3& push, bool settled);
     void moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Worker& w);
     // Whether a move to `to` stays inside the agent's polygon, as NavPolyIndex::contains
