@@ -26,7 +26,7 @@ constexpr int kWalkState = 1;
 constexpr int kRunState = 2;
 
 // The follower's own transform, from the record's cache while the follower still names it.
-Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
+[[gnu::always_inline]] inline Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
     const engine::core::Ref<Transform>& ref = f.thisTrans;
     if (a.ownTransform && ref.slot_ == a.ownTransformSlot && ref.generation_ == a.ownTransformGeneration) {
         return a.ownTransform;  // the follower is alive, so is its object's transform
@@ -79,7 +79,7 @@ void forgetPace(FollowAgent& a) { a.motionChangesSeen = 0; }
 
 // Sets the follower's animation state, reaching its controller only when the record does not
 // know it to be in that state already.
-void setAnimState(FollowAgent& a, const GX_Follower& f, int state, const FrameInputs& in) {
+[[gnu::always_inline]] inline void setAnimState(FollowAgent& a, const GX_Follower& f, int state, const FrameInputs& in) {
     const engine::core::Ref<GX_AnimationController>& ref = f.thisAnimator;
     if (a.stateChangesSeen == in.stateChanges && ref.slot_ == a.animSlot && ref.generation_ == a.animGeneration &&
         a.animState == state)
