@@ -1263,6 +1263,12 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         if (!polys_.planeHeight(next, target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(next), &target.x, &y);
         np.y = y;
         poly_[i] = next;
+    } else if (Vec3 slid(0.0f); polys_.wallSlide(poly_[i], p, target, *filter_, slid) == NavPolyIndex::Slide::kSlid) {
+        // Against a wall with no way on within reach: slid along it, where the surface walk
+        // would end, without the walk.
+        float y = slid.y;
+        if (!polys_.planeHeight(poly_[i], slid.x, slid.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &slid.x, &y);
+        np = Vec3(slid.x, y, slid.z);
     } else {
         constexpr int kMaxVisited = 16;
         dtPolyRef visited[kMaxVisited];
