@@ -260,7 +260,7 @@ bool PhysicsSystem::triggerChanged(const Collider& c) {
     return (c.isTrigger() && c.shape() != Collider::Shape::Controller) != c.pushed_.trigger;
 }
 
-void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
+inline void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
     Row& r = rows_[k];
     out.what = 0;
     const Transform& t = *r.transform;
@@ -346,17 +346,19 @@ void PhysicsSystem::onFixedStep(float dt) {
     poses_.resize(n);
     serial_.assign(n, 0);
     poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
+    posesLeft_.store(false, std::memory_order_relaxed);
     engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
         PhysicsWorld::PoseBounds bounds = PhysicsWorld::PoseBounds::empty();  // kept local: no shared line
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
                 serial_[k] = 1;
+                posesLeft_.store(true, std::memory_order_relaxed);
                 continue;
             }
             prepare(k, poses_[k]);
-            if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
+        if (world_.poseInPlace(poses_.data() + b, e - b, bounds) > 0) posesLeft_.store(true, std::memory_order_relaxed);
         PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         mine.minX = std::min(mine.minX, bounds.minX);
         mine.maxX = std::max(mine.maxX, bounds.maxX);
@@ -381,7 +383,8 @@ void PhysicsSystem::onFixedStep(float dt) {
         }
         prepare(k, poses_[k]);
     }
-    world_.setPoses(poses_);
+    // Most steps leave nothing: every entry was posed in place.
+    if (posesLeft_.load(std::memory_order_relaxed)) world_.setPoses(poses_);
     for (Collider* c : remake_) {
         remove(*c);
         add(*c);

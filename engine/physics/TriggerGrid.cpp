@@ -36,126 +36,183 @@ void TriggerGrid::clear() {
     forgottenList_.clear();
 }
 
-void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix) {
-    Strip& st = stripData_[s];
-    st.pairs.clear();
+void TriggerGrid::fillStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix) {
     const uint32_t nx = nx_;
     const uint32_t z0 = s * rowsPerStrip_, z1 = std::min(nz_, z0 + rowsPerStrip_);
-    const bool halo = z1 < nz_;  // the next strip's first row, for the stencil's row below
-    const uint32_t ownRows = z1 - z0, rows = ownRows + (halo ? 1 : 0);
-    const uint32_t cells = nx * rows, base = z0 * nx;
-    const uint32_t k0 = 2 * s, k1 = halo ? 2 * s + 3 : 2 * s + 2;
-    const uint32_t stride = classes_ + 1;
+    const uint32_t c0 = z0 * nx, c1 = z1 * nx;
+    const uint32_t stride = strips_ + 1;
+    uint32_t* start = cellStart_.data();
+    uint32_t* layers = cellLayers_.data();
+    std::fill(start + c0, start + c1, 0u);
+    std::fill(layers + c0, layers + c1, 0u);
+    std::fill(largeLayers_.data() + c0, largeLayers_.data() + c1, 0u);
+    // near_ has a border of one empty cell all round: rows z0 + 1 to z1 are the strip's, the
+    // first strip clears the top border row and the last the bottom one.
+    const uint32_t pitch = nx + 2;
+    uint32_t* near = near_.data();
+    std::fill(near + size_t(z0 + (s == 0 ? 0 : 1)) * pitch, near + size_t(z1 + (z1 == nz_ ? 2 : 1)) * pitch, 0u);
 
     // Counting sort of the strip's members by cell, in member order within a cell: counts,
     // then each cell's end, then filled from the back so each ends at its start.
-    st.cellStart.assign(cells + 1, 0);
-    st.cellLayers.assign(cells, 0);
-    uint32_t total = 0;
     for (uint32_t c = 0; c < chunks_; ++c) {
-        const uint32_t* cs = &classStart_[size_t(c) * stride];
-        for (uint32_t j = cs[k0]; j < cs[k1]; ++j) {
-            const uint32_t i = byClass_[j];
-            const uint32_t lc = cellOf_[i] - base;
-            ++st.cellStart[lc];
-            st.cellLayers[lc] |= 1u << members[i].layer;
+        const uint32_t* cs = &stripStart_[size_t(c) * stride];
+        for (uint32_t j = cs[s]; j < cs[s + 1]; ++j) {
+            const uint32_t i = byStrip_[j];
+            const uint32_t packed = cellOf_[i];
+            const uint32_t lc = (packed >> 16) * nx + (packed & 0xFFFFu);
+            ++start[lc];
+            layers[lc] |= 1u << members[i].layer;
         }
-        total += cs[k1] - cs[k0];
     }
     {
-        uint32_t* start = st.cellStart.data();
-        uint32_t run = 0;
-        for (uint32_t c = 0; c < cells; ++c) start[c] = run += start[c];
-        start[cells] = total;
+        uint32_t run = stripBase_[s];
+        for (uint32_t c = c0; c < c1; ++c) start[c] = run += start[c];
     }
-    st.x.resize(total);
-    st.z.resize(total);
-    st.r.resize(total);
-    st.row.resize(total);
-    st.member.resize(total);
-    st.cell.resize(total);
     for (uint32_t c = chunks_; c-- > 0;) {
-        const uint32_t* cs = &classStart_[size_t(c) * stride];
-        for (uint32_t j = cs[k1]; j-- > cs[k0];) {
-            const uint32_t i = byClass_[j];
-            const uint32_t lc = cellOf_[i] - base;
+        const uint32_t* cs = &stripStart_[size_t(c) * stride];
+        for (uint32_t j = cs[s + 1]; j-- > cs[s];) {
+            const uint32_t i = byStrip_[j];
+            const uint32_t packed = cellOf_[i];
+            const uint32_t lc = (packed >> 16) * nx + (packed & 0xFFFFu);
             const Member& m = members[i];
-            const uint32_t k = --st.cellStart[lc];
-            st.x[k] = m.x;
-            st.z[k] = m.z;
-            st.r[k] = m.r;
-            st.row[k] = matrix.row(static_cast<int>(m.layer));
-            st.member[k] = i;
-            st.cell[k] = lc;
+            const uint32_t k = --start[lc];
+            const uint32_t bit = 1u << m.layer;
+            uint32_t* n3 = near + size_t((packed >> 16) + 1) * pitch + (packed & 0xFFFFu);
+            n3[0] |= bit;
+            n3[1] |= bit;
+            n3[2] |= bit;
+            ax_[k] = m.x;
+            az_[k] = m.z;
+            ar_[k] = m.r;
+            ameets_[k] = matrix.row(static_cast<int>(m.layer));
+            abit_[k] = bit;
+            amember_[k] = i;
+            acell_[k] = lc;
         }
     }
 
-    auto testRun = [&](uint32_t a, uint32_t begin, uint32_t end) {
-        const float ax = st.x[a], az = st.z[a], ar = st.r[a];
-        const uint32_t row = st.row[a];
-        const Member& ma = members[st.member[a]];
-        for (uint32_t b = begin; b < end; ++b) {
-            const float dx = ax - st.x[b], dz = az - st.z[b], rr = ar + st.r[b];
-            if (dx * dx + dz * dz >= rr * rr) continue;
-            const Member& mb = members[st.member[b]];
-            if (((row >> mb.layer) & 1u) == 0 || !(ma.dynamic || mb.dynamic)) continue;
-            if (ma.owner != 0 && ma.owner == mb.owner) continue;
-            st.pairs.push_back(key(ma.slot, mb.slot));
-        }
-    };
-
-    // Half stencil over the occupied cells of the strip's own rows: the rest of this cell with
-    // the cell to its right, and the up to three cells of the row below, so each unordered pair
-    // of cells is visited once. A run none of whose layers meet the member's is skipped.
-    const uint32_t ownEnd = st.cellStart[nx * ownRows];
-    for (uint32_t begin = 0, end = 0; begin < ownEnd; begin = end) {
-        const uint32_t lc = st.cell[begin];
-        const uint32_t cx = lc % nx, cz = lc / nx;
-        end = st.cellStart[lc + 1];
-        const bool right = cx + 1 < nx;
-        const uint32_t end1 = st.cellStart[right ? lc + 2 : lc + 1];
-        const uint32_t layers1 = st.cellLayers[lc] | (right ? st.cellLayers[lc + 1] : 0u);
-        uint32_t begin2 = 0, end2 = 0, layers2 = 0;
-        if (cz + 1 < rows) {
-            const uint32_t first = lc + nx - (cx > 0 ? 1 : 0), last = lc + nx + (right ? 1 : 0);
-            begin2 = st.cellStart[first];
-            end2 = st.cellStart[last + 1];
-            for (uint32_t o = first; o <= last; ++o) layers2 |= st.cellLayers[o];
-        }
-        for (uint32_t a = begin; a < end; ++a) {
-            if (st.row[a] & layers1) testRun(a, a + 1, end1);
-            if (st.row[a] & layers2) testRun(a, begin2, end2);
-        }
-    }
-
-    // Wide circles against the members of the strip's own rows whose centres can reach them.
+    // The strip's cells that a wide circle's members can have their centre in: within its
+    // radius and half a cell (the widest a binned member is).
     auto cellIndex = [](double v, uint32_t limit) {
         return static_cast<int64_t>(std::clamp(std::floor(v), 0.0, static_cast<double>(limit - 1)));
     };
-    for (uint32_t c = 0; c < chunks_; ++c) {
-        for (uint32_t bigIndex : chunkData_[c].large) {
-            const Member& big = members[bigIndex];
-            const double reach = big.r + 0.5 * cell_;
-            const int64_t gz0 = std::max<int64_t>(cellIndex((big.z - reach - minZ_) * inv_, nz_), z0);
-            const int64_t gz1 = std::min<int64_t>(cellIndex((big.z + reach - minZ_) * inv_, nz_), z1 - 1);
-            if (gz0 > gz1) continue;
-            const int64_t x0 = cellIndex((big.x - reach - minX_) * inv_, nx);
-            const int64_t x1 = cellIndex((big.x + reach - minX_) * inv_, nx);
-            const uint32_t row = matrix.row(static_cast<int>(big.layer));
-            for (int64_t gz = gz0; gz <= gz1; ++gz)
-                for (int64_t gx = x0; gx <= x1; ++gx) {
-                    const auto lc = static_cast<uint32_t>(gx + (gz - z0) * nx);
-                    if ((row & st.cellLayers[lc]) == 0) continue;
-                    for (uint32_t b = st.cellStart[lc], e = st.cellStart[lc + 1]; b < e; ++b) {
-                        const float dx = big.x - st.x[b], dz = big.z - st.z[b], rr = big.r + st.r[b];
-                        if (dx * dx + dz * dz >= rr * rr) continue;
-                        const Member& mb = members[st.member[b]];
-                        if (((row >> mb.layer) & 1u) == 0 || !(big.dynamic || mb.dynamic)) continue;
-                        if (big.owner != 0 && big.owner == mb.owner) continue;
-                        st.pairs.push_back(key(big.slot, mb.slot));
-                    }
-                }
+    for (const uint32_t bigIndex : large_) {
+        const Member& big = members[bigIndex];
+        const double reach = big.r + 0.5 * cell_;
+        const int64_t gz0 = std::max<int64_t>(cellIndex((big.z - reach - minZ_) * inv_, nz_), z0);
+        const int64_t gz1 = std::min<int64_t>(cellIndex((big.z + reach - minZ_) * inv_, nz_), z1 - 1);
+        if (gz0 > gz1) continue;
+        const int64_t x0 = cellIndex((big.x - reach - minX_) * inv_, nx);
+        const int64_t x1 = cellIndex((big.x + reach - minX_) * inv_, nx);
+        const uint32_t bit = 1u << big.layer;
+        for (int64_t gz = gz0; gz <= gz1; ++gz)
+            for (int64_t gx = x0; gx <= x1; ++gx) {
+                largeLayers_[static_cast<size_t>(gz * nx + gx)] |= bit;
+                near[static_cast<size_t>((gz + 1) * pitch + gx + 1)] |= bit;
+            }
+    }
+}
+
+void TriggerGrid::testLarge(const Member& m, uint32_t meets, const std::vector<Member>& members,
+                            std::vector<Key>& out) const {
+    for (const uint32_t bigIndex : large_) {
+        const Member& big = members[bigIndex];
+        if (((meets >> big.layer) & 1u) == 0) continue;
+        const float dx = big.x - m.x, dz = big.z - m.z, rr = big.r + m.r;
+        if (dx * dx + dz * dz >= rr * rr || !(big.dynamic || m.dynamic)) continue;
+        if (big.owner != 0 && big.owner == m.owner) continue;
+        out.push_back(key(big.slot, m.slot));
+    }
+}
+
+void TriggerGrid::searchStrip(uint32_t s, const std::vector<Member>& members) {
+    std::vector<Key>& pairs = stripPairs_[s];
+    pairs.clear();
+    const uint32_t nx = nx_;
+    const uint32_t* start = cellStart_.data();
+    const uint32_t* layers = cellLayers_.data();
+
+    auto testRun = [&](uint32_t a, uint32_t begin, uint32_t end) {
+        const float ax = ax_[a], az = az_[a], ar = ar_[a];
+        const uint32_t meets = ameets_[a];
+        const Member& ma = members[amember_[a]];
+        for (uint32_t b = begin; b < end; ++b) {
+            if ((meets & abit_[b]) == 0) continue;
+            const float dx = ax - ax_[b], dz = az - az_[b], rr = ar + ar_[b];
+            if (dx * dx + dz * dz >= rr * rr) continue;
+            const Member& mb = members[amember_[b]];
+            if (!(ma.dynamic || mb.dynamic)) continue;
+            if (ma.owner != 0 && ma.owner == mb.owner) continue;
+            pairs.push_back(key(ma.slot, mb.slot));
         }
+    };
+
+    // Half stencil over the strip's occupied cells: the rest of this cell with the cell to its
+    // right, and the up to three cells of the row below (the next strip's for its last row), so
+    // each unordered pair of cells is visited once. A run none of whose layers meet the
+    // member's is skipped.
+    for (uint32_t begin = stripBase_[s], stop = stripBase_[s + 1], end = begin; begin < stop; begin = end) {
+        const uint32_t lc = acell_[begin];
+        const uint32_t cz = lc / nx, cx = lc - cz * nx;
+        end = start[lc + 1];
+        const bool right = cx + 1 < nx;
+        const uint32_t end1 = start[right ? lc + 2 : lc + 1];
+        const uint32_t layers1 = layers[lc] | (right ? layers[lc + 1] : 0u);
+        uint32_t begin2 = 0, end2 = 0, layers2 = 0;
+        if (cz + 1 < nz_) {
+            const uint32_t first = lc + nx - (cx > 0 ? 1 : 0), last = lc + nx + (right ? 1 : 0);
+            begin2 = start[first];
+            end2 = start[last + 1];
+            for (uint32_t o = first; o <= last; ++o) layers2 |= layers[o];
+        }
+        const uint32_t large = largeLayers_[lc];
+        for (uint32_t a = begin; a < end; ++a) {
+            const uint32_t meets = ameets_[a];
+            if (meets & layers1) testRun(a, a + 1, end1);
+            if (meets & layers2) testRun(a, begin2, end2);
+            if (meets & large) testLarge(members[amember_[a]], meets, members, pairs);
+        }
+    }
+}
+
+void TriggerGrid::searchPassive(uint32_t c, const std::vector<Member>& members) {
+    Chunk& ch = chunkData_[c];
+    ch.pairs.clear();
+    const uint32_t nx = nx_, nz = nz_;
+    const uint32_t* start = cellStart_.data();
+    const uint32_t* large = largeLayers_.data();
+    const uint32_t* near = near_.data();
+    const uint32_t pitch = nx + 2;
+    const uint32_t row = passiveMeets_;
+    // Its own layer does not meet itself: only the binned members and the wide circles can
+    // meet it, in the three by three cells about its own (the cells of a row are one run of
+    // the binned members).
+    for (const uint32_t i : ch.passive) {
+        const uint32_t packed = cellOf_[i];
+        const uint32_t cz = packed >> 16, cx = packed & 0xFFFFu;
+        // Nothing that meets it has its centre within a cell of its own: passed over.
+        const uint32_t* n = near + size_t(cz + 1) * pitch + cx + 1;
+        if ((row & (n[0] | n[-int64_t(pitch)] | n[pitch])) == 0) continue;
+        const uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 2 : cx + 1;
+        const uint32_t z0 = cz > 0 ? cz - 1 : 0, z1 = cz + 1 < nz ? cz + 1 : cz;
+        const uint32_t lc = cz * nx + cx;
+        const bool wide = (row & large[lc]) != 0;
+        const uint32_t* rowStart = start + size_t(z0) * nx;
+        for (uint32_t z = z0; z <= z1; ++z, rowStart += nx) {
+            const uint32_t kb = rowStart[x0], ke = rowStart[x1];
+            if (kb == ke) continue;
+            const Member& m = members[i];
+            for (uint32_t k = kb; k < ke; ++k) {
+                if ((row & abit_[k]) == 0) continue;
+                const float dx = m.x - ax_[k], dz = m.z - az_[k], rr = m.r + ar_[k];
+                if (dx * dx + dz * dz >= rr * rr) continue;
+                const Member& mb = members[amember_[k]];
+                if (!(m.dynamic || mb.dynamic)) continue;
+                if (m.owner != 0 && m.owner == mb.owner) continue;
+                ch.pairs.push_back(key(m.slot, mb.slot));
+            }
+        }
+        if (wide) testLarge(members[i], row, members, ch.pairs);
     }
 }
 
@@ -166,9 +223,11 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     const size_t n = members.size();
     if (n < 2) return;
 
-    // Cells one typical diameter wide (twice the 90th-percentile radius unless set), so that
-    // overlapping circles of that size sit in the same or adjacent cells. The few larger ones
-    // (scan volumes) stay out of the grid and look up the cells they cover.
+    // Cells two typical diameters wide (four times the 90th-percentile radius unless set), so
+    // that overlapping circles of that size sit in the same or adjacent cells; narrower cells
+    // measured dearer in a walking crowd (more cells to clear and walk than candidates saved).
+    // The few circles wider than a cell (scan volumes) stay out of the grid and are looked up
+    // from the cells they reach.
     double cell = cellSize_;
     if (!(cell > 0)) {
         if (n != autoCellCount_ || ++autoCellAge_ >= kCellRepick) {
@@ -176,7 +235,7 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
             for (size_t i = 0; i < n; ++i) radii_[i] = members[i].r;
             const size_t k = (n * 9) / 10;
             std::nth_element(radii_.begin(), radii_.begin() + static_cast<std::ptrdiff_t>(k), radii_.end());
-            autoCell_ = 2.0 * radii_[k];
+            autoCell_ = 4.0 * radii_[k];
             autoCellCount_ = n;
             autoCellAge_ = 0;
         }
@@ -230,13 +289,17 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
         maxZ = std::max(maxZ, ch.maxZ);
         present_ |= ch.layers;
     }
+    // The passive layer picked by the last update's counts still has to not meet itself now.
+    if (passive_ != kNoLayer && matrix.get(static_cast<int>(passive_), static_cast<int>(passive_))) passive_ = kNoLayer;
+    passiveMeets_ = passive_ != kNoLayer ? matrix.row(static_cast<int>(passive_)) : 0u;
 
     const double cellLimit = 4.0 * static_cast<double>(n) + 4096.0;
     double nxD = 0, nzD = 0;
     for (;;) {
         nxD = std::floor((static_cast<double>(maxX) - minX) / cell) + 1;
         nzD = std::floor((static_cast<double>(maxZ) - minZ) / cell) + 1;
-        if (nxD * nzD <= cellLimit) break;
+        // Cells are also kept as (row << 16) | column.
+        if (nxD * nzD <= cellLimit && nxD < 0xFFFF && nzD < 0xFFFF) break;
         cell *= 2;
     }
     cell_ = cell;
@@ -249,27 +312,32 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     const uint32_t wanted = std::min<uint32_t>(nz_, static_cast<uint32_t>(std::clamp<size_t>(n / 512, 1, 64)));
     rowsPerStrip_ = (nz_ + wanted - 1) / wanted;
     strips_ = (nz_ + rowsPerStrip_ - 1) / rowsPerStrip_;
-    // Class 2s is strip s's first row (also the row below strip s - 1), 2s + 1 the rest of it.
-    classes_ = 2 * strips_;
-    classOfRow_.resize(nz_);
-    for (uint32_t z = 0; z < nz_; ++z) classOfRow_[z] = 2 * (z / rowsPerStrip_) + (z % rowsPerStrip_ == 0 ? 0 : 1);
-    const uint32_t stride = classes_ + 1;
-    classStart_.resize(size_t(chunks_) * stride);
+    stripOfRow_.resize(nz_);
+    for (uint32_t z = 0; z < nz_; ++z) stripOfRow_[z] = z / rowsPerStrip_;
+    const uint32_t stride = strips_ + 1;
+    stripStart_.resize(size_t(chunks_) * stride);
     cellOf_.resize(n);
-    classOf_.resize(n);
-    byClass_.resize(n);
+    stripOf_.resize(n);
+    byStrip_.resize(n);
 
-    // Each member's cell, then each chunk's members grouped by class.
+    // Each member's cell, then each chunk's binned members grouped by strip. A passive member
+    // is marked with strip strips_ and left out; a wide one or one that meets no layer present
+    // with kNoCell.
+    const uint32_t passive = passive_;
     engine::core::Parallel::forRange(chunks_, 1, [&](uint32_t cb, uint32_t ce) {
         for (uint32_t c = cb; c < ce; ++c) {
             Chunk& ch = chunkData_[c];
             ch.large.clear();
-            uint32_t* cs = &classStart_[size_t(c) * stride];
+            ch.passive.clear();
+            std::fill(std::begin(ch.layerCount), std::end(ch.layerCount), 0u);
+            uint32_t* cs = &stripStart_[size_t(c) * stride];
             std::fill(cs, cs + stride, 0u);
             const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
             for (uint32_t i = b; i < e; ++i) {
                 const Member& m = members[i];
                 cellOf_[i] = kNoCell;
+                stripOf_[i] = kNoCell;
+                ++ch.layerCount[m.layer];
                 // Meets no layer any member is on: it cannot be in a pair.
                 if ((matrix.row(static_cast<int>(m.layer)) & present_) == 0) continue;
                 if (2.0 * m.r > cell_) {
@@ -279,31 +347,83 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
                 // Never below the minimum, so truncation is the floor.
                 const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - minX_) * inv_), nx_ - 1);
                 const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - minZ_) * inv_), nz_ - 1);
-                cellOf_[i] = ix + iz * nx_;
-                classOf_[i] = classOfRow_[iz];
-                ++cs[classOf_[i] + 1];
+                cellOf_[i] = (iz << 16) | ix;
+                if (m.layer == passive) {
+                    stripOf_[i] = strips_;
+                    ch.passive.push_back(i);
+                    continue;
+                }
+                stripOf_[i] = stripOfRow_[iz];
+                ++cs[stripOf_[i] + 1];
             }
             cs[0] = b;
-            for (uint32_t k = 0; k < classes_; ++k) cs[k + 1] += cs[k];
-            // Fill with cursors cs[k] (each ends at the start of class k + 1), then shift back.
+            for (uint32_t k = 0; k < strips_; ++k) cs[k + 1] += cs[k];
+            // Fill with cursors cs[k] (each ends at the start of strip k + 1), then shift back.
             for (uint32_t i = b; i < e; ++i) {
-                if (cellOf_[i] == kNoCell) continue;
-                byClass_[cs[classOf_[i]]++] = i;
+                if (stripOf_[i] >= strips_) continue;
+                byStrip_[cs[stripOf_[i]]++] = i;
             }
-            for (uint32_t k = classes_; k > 0; --k) cs[k] = cs[k - 1];
+            for (uint32_t k = strips_; k > 0; --k) cs[k] = cs[k - 1];
             cs[0] = b;
         }
     });
 
-    if (stripData_.size() < strips_) stripData_.resize(strips_);
-    engine::core::Parallel::forRange(strips_, 1, [&](uint32_t sb, uint32_t se) {
-        for (uint32_t s = sb; s < se; ++s) searchStrip(s, members, matrix);
-    });
-
-    // The strips' pairs, then the wide circles' among themselves.
-    for (uint32_t s = 0; s < strips_; ++s) cur_.insert(cur_.end(), stripData_[s].pairs.begin(), stripData_[s].pairs.end());
+    // Where each strip's members start in the cell-ordered arrays.
+    stripBase_.assign(size_t(strips_) + 1, 0);
+    for (uint32_t s = 0; s < strips_; ++s) {
+        uint32_t count = 0;
+        for (uint32_t c = 0; c < chunks_; ++c) count += stripStart_[size_t(c) * stride + s + 1] - stripStart_[size_t(c) * stride + s];
+        stripBase_[s + 1] = stripBase_[s] + count;
+    }
+    const uint32_t binned = stripBase_[strips_];
+    ax_.resize(binned);
+    az_.resize(binned);
+    ar_.resize(binned);
+    ameets_.resize(binned);
+    abit_.resize(binned);
+    amember_.resize(binned);
+    acell_.resize(binned);
+    const size_t cells = size_t(nx_) * nz_;
+    cellStart_.resize(cells + 1);
+    cellLayers_.resize(cells);
+    largeLayers_.resize(cells);
+    cellStart_[cells] = binned;
+    near_.resize(size_t(nx_ + 2) * (nz_ + 2));
     large_.clear();
     for (uint32_t c = 0; c < chunks_; ++c) large_.insert(large_.end(), chunkData_[c].large.begin(), chunkData_[c].large.end());
+
+    if (stripPairs_.size() < strips_) stripPairs_.resize(strips_);
+    engine::core::Parallel::forRange(strips_, 1, [&](uint32_t sb, uint32_t se) {
+        for (uint32_t s = sb; s < se; ++s) fillStrip(s, members, matrix);
+    });
+    // Strips search their binned members, chunks their passive ones.
+    engine::core::Parallel::forRange(strips_ + chunks_, 1, [&](uint32_t tb, uint32_t te) {
+        for (uint32_t t = tb; t < te; ++t) {
+            if (t < strips_)
+                searchStrip(t, members);
+            else
+                searchPassive(t - strips_, members);
+        }
+    });
+
+    // The passive layer of the next update: the most numerous one that does not meet itself.
+    {
+        uint32_t best = kNoLayer, bestCount = 0;
+        for (uint32_t layer = 0; layer < 32; ++layer) {
+            if (matrix.get(static_cast<int>(layer), static_cast<int>(layer))) continue;
+            uint32_t count = 0;
+            for (uint32_t c = 0; c < chunks_; ++c) count += chunkData_[c].layerCount[layer];
+            if (count > bestCount) {
+                best = layer;
+                bestCount = count;
+            }
+        }
+        passive_ = best;
+    }
+
+    // The strips' and chunks' pairs, then the wide circles' among themselves.
+    for (uint32_t s = 0; s < strips_; ++s) cur_.insert(cur_.end(), stripPairs_[s].begin(), stripPairs_[s].end());
+    for (uint32_t c = 0; c < chunks_; ++c) cur_.insert(cur_.end(), chunkData_[c].pairs.begin(), chunkData_[c].pairs.end());
     for (size_t i = 0; i < large_.size(); ++i)
         for (size_t j = i + 1; j < large_.size(); ++j) {
             const Member& a = members[large_[i]];

@@ -4,11 +4,13 @@
 // reported once when its overlap starts and again only after it has separated; pairs of a
 // member with something outside the grid are found by the caller and tracked the same way.
 //
-// The search runs across the workers: the members are binned by chunks of the member list,
-// then each horizontal strip of cells sorts its own members (and the first row of the strip
-// after it) and searches its rows. Chunks and strips follow from the member count alone, and
-// the pairs are sorted before use, so the result and its order are the same on any number of
-// threads.
+// The search runs across the workers. Members on one layer that does not meet itself (the
+// most numerous such layer of the last update, say idle pedestrians) are "passive": they are
+// never binned, and each only looks up the others near it. The rest are binned by chunks of the
+// member list, sorted by cell into one array by strips of cell rows, each strip on a worker,
+// and then each strip searches its own rows while each chunk looks up its passive members.
+// Chunks and strips follow from the member count alone, and the pairs are sorted before use,
+// so the result and its order are the same on any number of threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,7 @@ public:
     // [n * c / chunks, n * (c + 1) / chunks).
     static uint32_t chunksFor(size_t n);
 
-    // Cell edge; 0 picks twice the 90th-percentile radius. Circles wider than a cell are
+    // Cell edge; 0 picks four times the 90th-percentile radius. Circles wider than a cell are
     // handled apart from the grid, so any value is correct and only speed depends on it.
     void setCellSize(float cellSize) { cellSize_ = cellSize; }
 
@@ -63,22 +65,26 @@ private:
     using Key = uint64_t;
     static Key key(uint32_t a, uint32_t b) { return a < b ? (Key(a) << 32) | b : (Key(b) << 32) | a; }
 
-    // One strip of cell rows and its scratch, kept between updates so a step does not allocate.
-    struct Strip {
-        std::vector<uint32_t> cellStart, cellLayers;  // by cell of the strip's rows and the row below
-        std::vector<float> x, z, r;
-        std::vector<uint32_t> row, member, cell;
-        std::vector<Key> pairs;  // found by this strip
-    };
     // Per chunk of the member list.
     struct Chunk {
         float minX, maxX, minZ, maxZ;
         uint32_t layers;
         std::vector<uint32_t> large;  // members wider than a cell
+        std::vector<uint32_t> passive;  // its passive members
+        std::vector<Key> pairs;         // found for them
+        uint32_t layerCount[32];      // members on each layer
     };
 
     void findPairs(const std::vector<Member>& members, const LayerMatrix& matrix, const Bounds* bounds);
-    void searchStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
+    // Sorts strip s's binned members into the cell-ordered arrays and marks its cells that wide
+    // circles reach.
+    void fillStrip(uint32_t s, const std::vector<Member>& members, const LayerMatrix& matrix);
+    // The pairs of strip s's binned members among themselves and with wide circles.
+    void searchStrip(uint32_t s, const std::vector<Member>& members);
+    // The pairs of chunk c's passive members.
+    void searchPassive(uint32_t c, const std::vector<Member>& members);
+    // A member against the wide circles (one of which reaches its cell).
+    void testLarge(const Member& m, uint32_t meets, const std::vector<Member>& members, std::vector<Key>& out) const;
     // cur_ in ascending order (keys below slotCount << 32).
     void sortPairs(uint32_t slotCount);
     // Sorts cur_, drops repeats, appends to `entered` the pairs not in prev_ (in order) and
@@ -96,8 +102,11 @@ private:
     // The search's layout for this update.
     double cell_ = 1, inv_ = 1;
     float minX_ = 0, minZ_ = 0;
-    uint32_t nx_ = 1, nz_ = 1, rowsPerStrip_ = 1, strips_ = 1, chunks_ = 1, classes_ = 2;
+    uint32_t nx_ = 1, nz_ = 1, rowsPerStrip_ = 1, strips_ = 1, chunks_ = 1;
     uint32_t present_ = 0;  // layers of the members
+    static constexpr uint32_t kNoLayer = 32;
+    uint32_t passive_ = kNoLayer;  // the passive layer of this update, picked by the last
+    uint32_t passiveMeets_ = 0;    // the layers that meet it
 
     std::vector<Key> prev_;  // last update's overlapping pairs, sorted
     std::vector<Key> cur_, merge_;
@@ -110,11 +119,21 @@ private:
     std::vector<uint8_t> forgotten_;
     std::vector<uint32_t> forgottenList_;
     std::vector<Chunk> chunkData_;
-    // Members binned per chunk, grouped by class (a strip's first row, or the rest of it):
-    // chunk c's members of class k are byClass_[classStart_[c * (classes_ + 1) + k] ...).
-    std::vector<uint32_t> byClass_, classStart_, cellOf_, classOf_;
-    std::vector<uint32_t> classOfRow_;  // class of each cell row
-    std::vector<Strip> stripData_;
+    // Binned members per chunk by strip: chunk c's members of strip s are
+    // byStrip_[stripStart_[c * (strips_ + 1) + s] ...). cellOf_ holds (row << 16) | column.
+    std::vector<uint32_t> byStrip_, stripStart_, cellOf_, stripOf_;
+    std::vector<uint32_t> stripOfRow_;
+    // The binned members by cell (row, then column; member order within a cell), strip s's from
+    // stripBase_[s]: position, radius, the layers meeting theirs, their layer's bit, member and
+    // cell. cellStart_ (cells + 1) and cellLayers_ by cell; largeLayers_: the layers of the wide
+    // circles that can reach into each cell.
+    std::vector<float> ax_, az_, ar_;
+    std::vector<uint32_t> ameets_, abit_, amember_, acell_;
+    std::vector<uint32_t> cellStart_, cellLayers_, largeLayers_, stripBase_;
+    // With a border of one cell all round (pitch nx_ + 2): the layers of the binned members in
+    // the cell and the two beside it, and of the wide circles reaching into it.
+    std::vector<uint32_t> near_;
+    std::vector<std::vector<Key>> stripPairs_;
     std::vector<uint32_t> large_;
     std::vector<float> radii_;
 };

@@ -539,15 +539,16 @@ TEST(ContactPaths, GridAgreesWithBox2DForFewOrManySolidsAndAnyCrowdShape) {
 }
 
 // The grid alone against every pair tested directly, over steps of a crowd moving about and a
-// few slots forgotten (their overlaps start afresh): sparse, and packed so tightly that the
-// pairs are sorted and compared with the last step's by ranges across the workers. The
-// overlap starts must be exactly the direct ones, in ascending order, on one thread or four.
+// few slots forgotten (their overlaps start afresh) and the layer that meets no one of its own
+// changed: sparse, and packed so tightly that the pairs are sorted and compared with the last
+// step's by ranges across the workers. The overlap starts must be exactly the direct ones, in
+// ascending order, on one thread or four.
 TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
-    LayerMatrix matrix;
-    matrix.set(1, 1, false);
     using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
     for (const float spread : {150.0f, 14.0f}) {
         for (const int threads : {1, 4}) {
+            LayerMatrix matrix;
+            matrix.set(1, 1, false);
             SCOPED_TRACE(testing::Message() << "spread " << spread << ", threads " << threads);
             engine::core::Parallel::setThreads(threads);
             std::mt19937 rng(9);
@@ -561,6 +562,12 @@ TEST(ContactPaths, GridOverlapStartsAreExactlyTheDirectOnesSparseOrPacked) {
             std::set<std::pair<uint32_t, uint32_t>> before;
             size_t ranged = 0;  // steps with as many pairs as take the ranged path
             for (int s = 0; s < 6; ++s) {
+                // The layer that met no one of its own (and was left out of the binning) now
+                // meets itself, and another stops.
+                if (s == 4) {
+                    matrix.set(1, 1, true);
+                    matrix.set(0, 0, false);
+                }
                 for (auto& m : members) {
                     m.x += step(rng);
                     m.z += step(rng);
