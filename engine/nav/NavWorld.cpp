@@ -446,12 +446,13 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
 }
 
 bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
+    return fileRequest(markDestination(h, destination));
+}
+
+NavWorld::DestinationMark NavWorld::markDestination(NavAgentHandle h, const Vec3& destination) {
     const uint32_t i = denseIndex(h);
-    if (i == kNone || !(flags_[i] & kOnMesh)) return false;
-    if (!finite(destination)) {
-        Debug::logWarning("NavWorld: ignoring a destination that is not a finite position");
-        return false;
-    }
+    if (i == kNone || !(flags_[i] & kOnMesh)) return {h, kMarkFailed};
+    if (!finite(destination)) return {h, kMarkNotFinite};  // warned about in order, when filed
     dest_[i] = destination;
     flags_[i] |= kPending;
     askedAt_[i] = updates_;
@@ -459,17 +460,36 @@ bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
     if (target != kNoNavTarget) {
         treeTarget_[i] = target;
         flags_[i] |= kTreeRequest;
-        if (!(flags_[i] & kTreeListed)) {
-            flags_[i] |= kTreeListed;
-            treeRequests_.push_back({h.index, h.generation});
-        }
-        return true;
+        if (flags_[i] & kTreeListed) return {h, kMarkDone};
+        flags_[i] |= kTreeListed;
+        return {h, kMarkTree};
     }
     flags_[i] &= uint16_t(~kTreeRequest);
-    if (flags_[i] & kInFlight)
-        inFlight_.restart = true;
-    else if (!(flags_[i] & kQueued))
-        enqueue(h.index);
+    if (flags_[i] & kInFlight) return {h, kMarkRestart};
+    if (flags_[i] & kQueued) return {h, kMarkDone};
+    flags_[i] |= kQueued;
+    return {h, kMarkQueue};
+}
+
+bool NavWorld::fileRequest(const DestinationMark& mark) {
+    switch (mark.file) {
+        case kMarkFailed:
+            return false;
+        case kMarkNotFinite:
+            Debug::logWarning("NavWorld: ignoring a destination that is not a finite position");
+            return false;
+        case kMarkTree:
+            treeRequests_.push_back({mark.agent.index, mark.agent.generation});
+            break;
+        case kMarkQueue:
+            pushQueue(mark.agent.index);
+            break;
+        case kMarkRestart:
+            inFlight_.restart = true;
+            break;
+        default:
+            break;
+    }
     return true;
 }
 
@@ -667,6 +687,11 @@ void NavWorld::setPathfindingIterationsPerFrame(int iterations) {
 }
 
 void NavWorld::enqueue(uint32_t slot) {
+    pushQueue(slot);
+    flags_[slotDense_[slot]] |= kQueued;
+}
+
+void NavWorld::pushQueue(uint32_t slot) {
     if (queueCount_ == queue_.size()) {
         std::vector<Request> grown(std::max<size_t>(64, queue_.size() * 2));
         for (uint32_t k = 0; k < queueCount_; ++k) grown[k] = queue_[(queueHead_ + k) % queue_.size()];
@@ -675,7 +700,6 @@ void NavWorld::enqueue(uint32_t slot) {
     }
     queue_[(queueHead_ + queueCount_) % queue_.size()] = {slot, slotGeneration_[slot]};
     ++queueCount_;
-    flags_[slotDense_[slot]] |= kQueued;
 }
 
 bool NavWorld::popRequest(Request& out) {
