@@ -1174,12 +1174,13 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
         // Past the cap: only the first ones in cell order count.
         for (; count > left; --count) bits &= ~(1u << (31 - std::countl_zero(bits)));
         NeighbourPush lanes;
+        // Whether someone holds it back is asked only until someone does.
         if (count == 1) {
             // One neighbour in the block (the common case in a thin crowd): that lane alone.
             const unsigned j = unsigned(std::countr_zero(bits));
-            test.lane(m0 + j, j, lanes);
+            test.lane(m0 + j, j, lanes, !settled);
         } else {
-            test.push(m0, lanes);
+            test.push(m0, lanes, !settled);
         }
         settled = settled || (bits & lanes.holds) != 0;
         if (bits & lanes.sameSpot) {
