@@ -4,6 +4,7 @@
 // belongs to its own indices, so the result is the same on any number of threads.
 
 #include <cstdint>
+#include <type_traits>
 
 namespace engine::core {
 
@@ -17,8 +18,9 @@ public:
     static int workerIndex();
     static int maxWorkers();
 
-    // Calls body(begin, end) over chunks of [0, count) of about `grain` indices. Runs in the
-    // calling thread when one thread is set or the range is a single chunk.
+    // Calls body(begin, end) over chunks of [0, count) of at least `grain` indices (fewer in
+    // the last); the calling thread runs chunks too. Runs in the calling thread alone when one
+    // thread is set or the range is a single chunk.
     template <class F>
     static void forRange(uint32_t count, uint32_t grain, F&& body) {
         if (count == 0) return;
@@ -27,7 +29,8 @@ public:
             body(uint32_t(0), count);
             return;
         }
-        run(count, grain, [](void* ctx, uint32_t b, uint32_t e) { (*static_cast<F*>(ctx))(b, e); }, &body);
+        using Body = std::remove_reference_t<F>;
+        run(count, grain, [](void* ctx, uint32_t b, uint32_t e) { (*static_cast<Body*>(ctx))(b, e); }, &body);
     }
 
 private:
