@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Log.h"
@@ -341,6 +343,12 @@ void PhysicsSystem::onFixedStep(float dt) {
     // rest is posed in place, grid circles across the workers and Box2D bodies in list order.
     // A grid circle's pose is written into its body on the way; the bounds it grows are kept
     // per worker and joined after (the same whatever the split).
+    using engine::core::FrameProfile;
+    static const int kPosePhase = FrameProfile::id("fixed step PhysicsSystem: poses");
+    static const int kStepPhase = FrameProfile::id("fixed step PhysicsSystem: world step");
+    static const int kContactPhase = FrameProfile::id("fixed step PhysicsSystem: contacts");
+    std::optional<FrameProfile::Scope> part;
+    if (FrameProfile::enabled()) part.emplace(kPosePhase);
     remake_.clear();
     const auto n = static_cast<uint32_t>(colliders_.size());
     poses_.resize(n);
@@ -390,7 +398,9 @@ void PhysicsSystem::onFixedStep(float dt) {
         add(*c);
     }
 
+    if (part) part.emplace(kStepPhase);
     world_.step(dt);
+    if (part) part.emplace(kContactPhase);
     // Contacts that no handler of either object would act on are found across the workers
     // first; the rest are delivered in order. A component attached by a handler may act on
     // anything, so from then on every contact is delivered.
@@ -460,6 +470,13 @@ bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted, const void** lines)
     lines[0] = c;
     lines[1] = &go;
     lines[2] = &go.transform();
+    // A handler commonly looks the other object's components up: their list and the first few.
+    const auto& components = go.components();
+    if (!components.empty()) {
+        lines[kFirstComponentLine - 1] = components.data();
+        const size_t shown = std::min<size_t>(components.size(), kComponentLines);
+        for (size_t i = 0; i < shown; ++i) lines[kFirstComponentLine + i] = components[i].get();
+    }
     const Receivers& r = receivers_[k];
     lines[3] = &r;
     if (r.count == Receivers::kUnknown || r.version != go.componentsVersion()) return false;
