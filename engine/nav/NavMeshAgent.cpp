@@ -40,13 +40,27 @@ void NavMeshAgent::onEnable() {
 void NavMeshAgent::onDisable() { unregister(); }
 
 void NavMeshAgent::setSpeed(float v) {
+    if (!(v == params_.speed)) countMotionChange();
     params_.speed = v;
     if (NavWorld* w = world()) w->setSpeed(handle_, v);
 }
 
 void NavMeshAgent::setAcceleration(float v) {
+    if (!(v == params_.acceleration)) countMotionChange();
     params_.acceleration = v;
     if (NavWorld* w = world()) w->setAcceleration(handle_, v);
+}
+
+void NavMeshAgent::setMotion(float speed, float acceleration) {
+    const bool newSpeed = !(speed == params_.speed);
+    const bool newAcceleration = !(acceleration == params_.acceleration);
+    if (!newSpeed && !newAcceleration) return;
+    params_.speed = speed;
+    params_.acceleration = acceleration;
+    if (NavWorld* w = world()) {
+        if (newSpeed) w->setSpeed(handle_, speed);
+        if (newAcceleration) w->setAcceleration(handle_, acceleration);
+    }
 }
 
 void NavMeshAgent::setAngularSpeed(float v) {
@@ -82,6 +96,21 @@ bool NavMeshAgent::setDestination(const Vec3& destination) {
     NavWorld* w = world();
     if (w) NavSystem::current()->syncMovingTargets();  // a leader may have moved since the last frame
     return w && w->setDestination(handle_, destination);
+}
+
+void NavMeshAgent::beginRequests() {
+    // What every setDestination does first, done once for all the marks that follow.
+    if (NavSystem* s = NavSystem::current()) s->syncMovingTargets();
+}
+
+NavWorld::DestinationMark NavMeshAgent::markDestination(const Vec3& destination) {
+    NavWorld* w = world();
+    return w ? w->markDestination(handle_, destination) : NavWorld::DestinationMark{handle_, 0};
+}
+
+bool NavMeshAgent::fileRequest(const NavWorld::DestinationMark& mark) {
+    NavSystem* s = NavSystem::current();
+    return s && s->world_.fileRequest(mark);
 }
 
 Vec3 NavMeshAgent::destination() const {
@@ -148,6 +177,7 @@ void NavMeshAgent::deserialize(const core::Json& data, core::SceneLoader& loader
                                 std::to_string(clamped));
         p.avoidancePriority = clamped;
     }
+    if (!(p.speed == params_.speed) || !(p.acceleration == params_.acceleration)) countMotionChange();
     params_ = p;
 }
 

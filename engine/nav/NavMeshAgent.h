@@ -3,6 +3,7 @@
 // and lets the navigation system move the object's transform along paths on the mesh (and
 // turn it, while updateRotation is on). Moving the transform by hand teleports the agent.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -24,6 +25,12 @@ public:
     void setSpeed(float speed);
     float acceleration() const { return params_.acceleration; }
     void setAcceleration(float acceleration);
+    // Speed and acceleration together, each set where it differs, with one look-up. Not
+    // counted in motionChanges(): for a pass that keeps track itself of what it sets.
+    void setMotion(float speed, float acceleration);
+    // Counts the changes of any agent's speed or acceleration made by setSpeed, setAcceleration
+    // or loading: while it stays the same, every such change was made through setMotion.
+    static uint32_t motionChanges() { return motionChanges_.load(std::memory_order_relaxed); }
     float angularSpeed() const { return params_.angularSpeed; }
     void setAngularSpeed(float degreesPerSecond);
     float radius() const { return params_.radius; }
@@ -38,6 +45,14 @@ public:
 
     // False when the agent is disabled or off the mesh.
     bool setDestination(const Vec3& destination);
+    // setDestination in two steps, for a pass that asks for many agents' paths across the
+    // workers: beginRequests() once on the frame's thread, then markDestination for each agent
+    // (distinct agents at once, each inStep with its system, nothing else changing the
+    // navigation meanwhile), then fileRequest of every mark on one thread, in the order the
+    // requests are to be served. Together they do what setDestination does.
+    static void beginRequests();
+    NavWorld::DestinationMark markDestination(const Vec3& destination);
+    static bool fileRequest(const NavWorld::DestinationMark& mark);
     Vec3 destination() const;
     void resetPath();
     // Teleports onto the mesh point nearest to position; returns isOnNavMesh().
@@ -60,6 +75,9 @@ private:
     // the last frame is caught up with first.
     NavWorld* world() const;
     void unregister();
+
+    void countMotionChange() { motionChanges_.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<uint32_t> motionChanges_{1};
 
     NavAgentParams params_;
     NavAgentHandle handle_;

@@ -446,12 +446,13 @@ bool NavWorld::removeAgent(NavAgentHandle h) {
 }
 
 bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
+    return fileRequest(markDestination(h, destination));
+}
+
+NavWorld::DestinationMark NavWorld::markDestination(NavAgentHandle h, const Vec3& destination) {
     const uint32_t i = denseIndex(h);
-    if (i == kNone || !(flags_[i] & kOnMesh)) return false;
-    if (!finite(destination)) {
-        Debug::logWarning("NavWorld: ignoring a destination that is not a finite position");
-        return false;
-    }
+    if (i == kNone || !(flags_[i] & kOnMesh)) return {h, kMarkFailed};
+    if (!finite(destination)) return {h, kMarkNotFinite};  // warned about in order, when filed
     dest_[i] = destination;
     flags_[i] |= kPending;
     askedAt_[i] = updates_;
@@ -459,17 +460,36 @@ bool NavWorld::setDestination(NavAgentHandle h, const Vec3& destination) {
     if (target != kNoNavTarget) {
         treeTarget_[i] = target;
         flags_[i] |= kTreeRequest;
-        if (!(flags_[i] & kTreeListed)) {
-            flags_[i] |= kTreeListed;
-            treeRequests_.push_back({h.index, h.generation});
-        }
-        return true;
+        if (flags_[i] & kTreeListed) return {h, kMarkDone};
+        flags_[i] |= kTreeListed;
+        return {h, kMarkTree};
     }
     flags_[i] &= uint16_t(~kTreeRequest);
-    if (flags_[i] & kInFlight)
-        inFlight_.restart = true;
-    else if (!(flags_[i] & kQueued))
-        enqueue(h.index);
+    if (flags_[i] & kInFlight) return {h, kMarkRestart};
+    if (flags_[i] & kQueued) return {h, kMarkDone};
+    flags_[i] |= kQueued;
+    return {h, kMarkQueue};
+}
+
+bool NavWorld::fileRequest(const DestinationMark& mark) {
+    switch (mark.file) {
+        case kMarkFailed:
+            return false;
+        case kMarkNotFinite:
+            Debug::logWarning("NavWorld: ignoring a destination that is not a finite position");
+            return false;
+        case kMarkTree:
+            treeRequests_.push_back({mark.agent.index, mark.agent.generation});
+            break;
+        case kMarkQueue:
+            pushQueue(mark.agent.index);
+            break;
+        case kMarkRestart:
+            inFlight_.restart = true;
+            break;
+        default:
+            break;
+    }
     return true;
 }
 
@@ -667,6 +687,11 @@ void NavWorld::setPathfindingIterationsPerFrame(int iterations) {
 }
 
 void NavWorld::enqueue(uint32_t slot) {
+    pushQueue(slot);
+    flags_[slotDense_[slot]] |= kQueued;
+}
+
+void NavWorld::pushQueue(uint32_t slot) {
     if (queueCount_ == queue_.size()) {
         std::vector<Request> grown(std::max<size_t>(64, queue_.size() * 2));
         for (uint32_t k = 0; k < queueCount_; ++k) grown[k] = queue_[(queueHead_ + k) % queue_.size()];
@@ -675,7 +700,6 @@ void NavWorld::enqueue(uint32_t slot) {
     }
     queue_[(queueHead_ + queueCount_) % queue_.size()] = {slot, slotGeneration_[slot]};
     ++queueCount_;
-    flags_[slotDense_[slot]] |= kQueued;
 }
 
 bool NavWorld::popRequest(Request& out) {
@@ -1150,12 +1174,13 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
         // Past the cap: only the first ones in cell order count.
         for (; count > left; --count) bits &= ~(1u << (31 - std::countl_zero(bits)));
         NeighbourPush lanes;
+        // Whether someone holds it back is asked only until someone does.
         if (count == 1) {
             // One neighbour in the block (the common case in a thin crowd): that lane alone.
             const unsigned j = unsigned(std::countr_zero(bits));
-            test.lane(m0 + j, j, lanes);
+            test.lane(m0 + j, j, lanes, !settled);
         } else {
-            test.push(m0, lanes);
+            test.push(m0, lanes, !settled);
         }
         settled = settled || (bits & lanes.holds) != 0;
         if (bits & lanes.sameSpot) {
@@ -1239,6 +1264,12 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         if (!polys_.planeHeight(next, target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(next), &target.x, &y);
         np.y = y;
         poly_[i] = next;
+    } else if (Vec3 slid(0.0f); polys_.wallSlide(poly_[i], p, target, *filter_, slid) == NavPolyIndex::Slide::kSlid) {
+        // Against a wall with no way on within reach: slid along it, where the surface walk
+        // would end, without the walk.
+        float y = slid.y;
+        if (!polys_.planeHeight(poly_[i], slid.x, slid.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &slid.x, &y);
+        np = Vec3(slid.x, y, slid.z);
     } else {
         constexpr int kMaxVisited = 16;
         dtPolyRef visited[kMaxVisited];

@@ -104,6 +104,19 @@ public:
     // target's position is answered from its tree, in the next update.
     bool setDestination(NavAgentHandle h, const Vec3& destination);
 
+    // setDestination in two steps, for a pass that asks for many agents' paths across the
+    // workers. markDestination does the agent's own part: it writes only that agent's state
+    // and reads the path targets, so it may run for distinct agents at once while nothing else
+    // changes the world. fileRequest, called on one thread in the order the requests are to be
+    // served, then files what is left of it (a tree request or a search to queue), and returns
+    // what setDestination would. No other call on the agent may come between the two.
+    struct DestinationMark {
+        NavAgentHandle agent;
+        uint8_t file = 0;  // what fileRequest has to do; 0: nothing, the request failed
+    };
+    DestinationMark markDestination(NavAgentHandle h, const Vec3& destination);
+    bool fileRequest(const DestinationMark& mark);
+
     // Path targets. A fixed one gets its whole tree in the next update (those added together
     // grow theirs across the workers; again after a mesh is set); a
     // moving one gets a new tree, grown on demand within the frame's tree budget, once a
@@ -232,6 +245,9 @@ private:
     void releasePath(uint32_t dense);  // drops the agent's tree or corridor
     void snap(uint32_t dense, const Vec3& position);
     void enqueue(uint32_t slot);
+    void pushQueue(uint32_t slot);  // the FIFO entry alone; the agent's kQueued is set apart
+    // What markDestination leaves to fileRequest.
+    enum : uint8_t { kMarkFailed, kMarkNotFinite, kMarkDone, kMarkTree, kMarkQueue, kMarkRestart };
     bool popRequest(Request& out);
     bool startSearch(uint32_t slot);
     void finishSearch(unsigned int status);  // right after the search ended; its agent still waits

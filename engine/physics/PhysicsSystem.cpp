@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Log.h"
@@ -260,7 +262,7 @@ bool PhysicsSystem::triggerChanged(const Collider& c) {
     return (c.isTrigger() && c.shape() != Collider::Shape::Controller) != c.pushed_.trigger;
 }
 
-void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
+inline void PhysicsSystem::prepare(uint32_t k, BodyPose& out) {
     Row& r = rows_[k];
     out.what = 0;
     const Transform& t = *r.transform;
@@ -341,22 +343,30 @@ void PhysicsSystem::onFixedStep(float dt) {
     // rest is posed in place, grid circles across the workers and Box2D bodies in list order.
     // A grid circle's pose is written into its body on the way; the bounds it grows are kept
     // per worker and joined after (the same whatever the split).
+    using engine::core::FrameProfile;
+    static const int kPosePhase = FrameProfile::id("fixed step PhysicsSystem: poses");
+    static const int kStepPhase = FrameProfile::id("fixed step PhysicsSystem: world step");
+    static const int kContactPhase = FrameProfile::id("fixed step PhysicsSystem: contacts");
+    std::optional<FrameProfile::Scope> part;
+    if (FrameProfile::enabled()) part.emplace(kPosePhase);
     remake_.clear();
     const auto n = static_cast<uint32_t>(colliders_.size());
     poses_.resize(n);
     serial_.assign(n, 0);
     poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
+    posesLeft_.store(false, std::memory_order_relaxed);
     engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
         PhysicsWorld::PoseBounds bounds = PhysicsWorld::PoseBounds::empty();  // kept local: no shared line
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
                 serial_[k] = 1;
+                posesLeft_.store(true, std::memory_order_relaxed);
                 continue;
             }
             prepare(k, poses_[k]);
-            if (poses_[k].what != 0 && world_.poseInPlace(poses_[k], bounds)) poses_[k].what = 0;
         }
+        if (world_.poseInPlace(poses_.data() + b, e - b, bounds) > 0) posesLeft_.store(true, std::memory_order_relaxed);
         PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         mine.minX = std::min(mine.minX, bounds.minX);
         mine.maxX = std::max(mine.maxX, bounds.maxX);
@@ -381,13 +391,16 @@ void PhysicsSystem::onFixedStep(float dt) {
         }
         prepare(k, poses_[k]);
     }
-    world_.setPoses(poses_);
+    // Most steps leave nothing: every entry was posed in place.
+    if (posesLeft_.load(std::memory_order_relaxed)) world_.setPoses(poses_);
     for (Collider* c : remake_) {
         remove(*c);
         add(*c);
     }
 
+    if (part) part.emplace(kStepPhase);
     world_.step(dt);
+    if (part) part.emplace(kContactPhase);
     // Contacts that no handler of either object would act on are found across the workers
     // first; the rest are delivered in order. A component attached by a handler may act on
     // anything, so from then on every contact is delivered.
@@ -457,6 +470,13 @@ bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted, const void** lines)
     lines[0] = c;
     lines[1] = &go;
     lines[2] = &go.transform();
+    // A handler commonly looks the other object's components up: their list and the first few.
+    const auto& components = go.components();
+    if (!components.empty()) {
+        lines[kFirstComponentLine - 1] = components.data();
+        const size_t shown = std::min<size_t>(components.size(), kComponentLines);
+        for (size_t i = 0; i < shown; ++i) lines[kFirstComponentLine + i] = components[i].get();
+    }
     const Receivers& r = receivers_[k];
     lines[3] = &r;
     if (r.count == Receivers::kUnknown || r.version != go.componentsVersion()) return false;

@@ -173,6 +173,25 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
         bp.Query(&cb, box);
     }
 
+    // Grid circle s (slot index) against Box2D body `other` whose bounds its own meet, with
+    // Box2D's rule for "touching" (polygons carry a thin skin), so both paths agree pair for
+    // pair.
+    void consider(const Slot& s, uint32_t index, uint32_t other, const LayerMatrix& matrix,
+                  std::vector<TriggerGrid::Pair>& out) const {
+        const Slot& o = slots[other];
+        if (((matrix.row(s.layer) >> o.layer) & 1u) == 0) return;
+        if (!(s.motion == BodyMotion::Dynamic || o.motion == BodyMotion::Dynamic)) return;
+        if (s.user != 0 && o.user == s.user) return;
+        Vec2 outward;
+        const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
+        if (o.prism().signedDistance(Vec2(s.x, s.z), outward) < s.radius + skin) out.push_back({index, other});
+    }
+    [[gnu::noinline]] void queryTree(const Slot& s, uint32_t index, const LayerMatrix& matrix,
+                                     std::vector<TriggerGrid::Pair>& out) const {
+        query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius,
+              [&](uint32_t other) { consider(s, index, other, matrix, out); });
+    }
+
     // Every body in Box2D's broad phase with its fat bounds there, for the grid circles' pass.
     void readTree() {
         struct Cb {
@@ -193,6 +212,19 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
         bp.Query(&cb, all);
     }
 
+    struct TreeBody {
+        uint32_t slot;
+        b2AABB box;
+    };
+    struct Plan {
+        enum State : uint8_t { Unplanned, Direct, Tree } state = Unplanned;
+        uint32_t begin = 0, end = 0;
+        // A direct plan's tiles (tileMasks from `tiles`), for circles of radius up to `reach`
+        // (negative: no tiles) centred within them.
+        float reach = -1, minX = 0, minZ = 0, invX = 0, invZ = 0;
+        uint32_t tiles = 0;
+    };
+
     // The Box2D bodies on layers that `row` meets, listed in `direct`; false when there are too
     // many to test one by one.
     bool planLayer(uint32_t layer, uint32_t row) {
@@ -204,18 +236,51 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
             p.end = static_cast<uint32_t>(direct.size());
             p.state = p.end - p.begin <= kDirectBodies ? Plan::Direct : Plan::Tree;
             if (p.state == Plan::Tree) direct.resize(p.begin);
+            if (p.state == Plan::Direct && p.end > p.begin) tilePlan(p);
         }
         return p.state == Plan::Direct;
     }
 
-    struct TreeBody {
-        uint32_t slot;
-        b2AABB box;
-    };
-    struct Plan {
-        enum State : uint8_t { Unplanned, Direct, Tree } state = Unplanned;
-        uint32_t begin = 0, end = 0;
-    };
+    // Which of a direct plan's bodies a circle of radius up to gridReach centred in each of
+    // kTiles x kTiles tiles over their reach can touch: a bit per body, set generously (the
+    // bounds test after is exact).
+    void tilePlan(Plan& p) {
+        const float reach = gridReach;
+        float minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf;
+        auto slack = [](float lo, float hi) { return 1e-3f * (1.0f + std::max(std::fabs(lo), std::fabs(hi))); };
+        for (uint32_t k = p.begin; k < p.end; ++k) {
+            const b2AABB& box = treeBodies[direct[k]].box;
+            minX = std::min(minX, box.lowerBound.x - reach - slack(box.lowerBound.x, box.upperBound.x));
+            maxX = std::max(maxX, box.upperBound.x + reach + slack(box.lowerBound.x, box.upperBound.x));
+            minZ = std::min(minZ, box.lowerBound.y - reach - slack(box.lowerBound.y, box.upperBound.y));
+            maxZ = std::max(maxZ, box.upperBound.y + reach + slack(box.lowerBound.y, box.upperBound.y));
+        }
+        if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minZ) && std::isfinite(maxZ))) return;
+        p.minX = minX;
+        p.minZ = minZ;
+        p.invX = static_cast<float>(kTiles) / std::max(maxX - minX, 1e-3f);
+        p.invZ = static_cast<float>(kTiles) / std::max(maxZ - minZ, 1e-3f);
+        p.tiles = static_cast<uint32_t>(tileMasks.size());
+        tileMasks.resize(tileMasks.size() + kTiles * kTiles, 0);
+        uint32_t* masks = tileMasks.data() + p.tiles;
+        for (uint32_t k = p.begin; k < p.end; ++k) {
+            const b2AABB& box = treeBodies[direct[k]].box;
+            const float sx = slack(box.lowerBound.x, box.upperBound.x), sz = slack(box.lowerBound.y, box.upperBound.y);
+            const uint32_t x0 = tileOf(box.lowerBound.x - reach - sx, p.minX, p.invX);
+            const uint32_t x1 = tileOf(box.upperBound.x + reach + sx, p.minX, p.invX);
+            const uint32_t z0 = tileOf(box.lowerBound.y - reach - sz, p.minZ, p.invZ);
+            const uint32_t z1 = tileOf(box.upperBound.y + reach + sz, p.minZ, p.invZ);
+            for (uint32_t z = z0; z <= z1; ++z)
+                for (uint32_t x = x0; x <= x1; ++x) masks[z * kTiles + x] |= 1u << (k - p.begin);
+        }
+        p.reach = reach;
+    }
+    static constexpr uint32_t kTiles = 32;
+    static uint32_t tileOf(float v, float min, float inv) {
+        const float t = (v - min) * inv;
+        return t <= 0 ? 0u : t >= static_cast<float>(kTiles - 1) ? kTiles - 1 : static_cast<uint32_t>(t);
+    }
+
 
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
@@ -242,6 +307,9 @@ struct PhysicsWorld::Impl final : b2ContactFilter, b2ContactListener {
     std::vector<TreeBody> treeBodies;
     std::vector<uint32_t> direct;  // indices into treeBodies, one run per planned layer
     std::array<Plan, 32> plans;
+    std::vector<uint32_t> tileMasks;  // per direct plan's tile: its bodies a circle there can touch
+    float gridReach = 0;              // the widest grid circle of the last step
+    std::vector<float> chunkReach;    // the widest of each chunk of the members' pass
     std::vector<Prism> prisms;  // scratch of moveCharacter
     float minX = kInf, maxX = -kInf, minZ = kInf, maxZ = -kInf, minY = kInf, maxY = -kInf;
 };
@@ -525,6 +593,21 @@ PhysicsWorld::PoseBounds PhysicsWorld::PoseBounds::empty() { return {kInf, -kInf
 inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose& p, PhysicsWorld::PoseBounds& b) {
     Slot* s = get(p.body);
     if (!s) return Posed::Done;
+    if (p.what == BodyPose::kPlanar && s->grid) [[likely]] {
+        // A walking character: only its place changes. Its height range is in the bounds since
+        // it was last set.
+        if (std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f)) return Posed::Ordered;
+        if (s->x == p.x && s->z == p.z && s->yaw == p.yaw) return Posed::Done;
+        s->x = p.x;
+        s->z = p.z;
+        s->yaw = p.yaw;
+        const float r = s->radius;
+        b.minX = std::min(b.minX, p.x - r);
+        b.maxX = std::max(b.maxX, p.x + r);
+        b.minZ = std::min(b.minZ, p.z - r);
+        b.maxZ = std::max(b.maxZ, p.z + r);
+        return Posed::Done;
+    }
     // v * 0 is NaN exactly when v is infinite or NaN, so one NaN test per group stands for the
     // setters' finite checks.
     const bool planarOk = !(p.what & BodyPose::kPlanar) || !std::isnan(p.x * 0.0f + p.z * 0.0f + p.yaw * 0.0f);
@@ -560,9 +643,22 @@ inline PhysicsWorld::Impl::Posed PhysicsWorld::Impl::poseInPlace(const BodyPose&
     return Posed::Done;
 }
 
-bool PhysicsWorld::poseInPlace(const BodyPose& pose, PoseBounds& bounds) {
-    if (stepping_ || pose.what == 0) return pose.what == 0;
-    return impl_->poseInPlace(pose, bounds) == Impl::Posed::Done;
+size_t PhysicsWorld::poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds) {
+    size_t left = 0;
+    if (stepping_) {
+        for (size_t i = 0; i < count; ++i) left += poses[i].what != 0 ? 1 : 0;
+        return left;
+    }
+    Impl& im = *impl_;
+    for (size_t i = 0; i < count; ++i) {
+        BodyPose& p = poses[i];
+        if (p.what == 0) continue;
+        if (im.poseInPlace(p, bounds) == Impl::Posed::Done)
+            p.what = 0;
+        else
+            ++left;
+    }
+    return left;
 }
 
 void PhysicsWorld::addPoseBounds(const PoseBounds& b) {
@@ -670,6 +766,7 @@ void PhysicsWorld::step(float dt) {
         im.others.clear();
         im.direct.clear();
         im.plans.fill({});
+        im.tileMasks.clear();
         if (n > 0) {
             im.readTree();
             for (uint32_t layer = 0; layer < 32; ++layer)
@@ -681,6 +778,7 @@ void PhysicsWorld::step(float dt) {
         const uint32_t chunks = TriggerGrid::chunksFor(n);
         if (im.chunkOthers.size() < chunks) im.chunkOthers.resize(chunks);
         im.chunkBounds.resize(chunks);
+        im.chunkReach.assign(chunks, 0.0f);
         engine::core::Parallel::forRange(chunks, 1, [&](uint32_t cb, uint32_t ce) {
             for (uint32_t c = cb; c < ce; ++c) {
                 std::vector<TriggerGrid::Pair>& out = im.chunkOthers[c];
@@ -689,7 +787,7 @@ void PhysicsWorld::step(float dt) {
                 const auto e = static_cast<uint32_t>(uint64_t(n) * (c + 1) / chunks);
                 // Kept in locals (the member writes could alias a bounds record), taken the
                 // grid's way: from the chunk's first member on.
-                float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+                float minX = 0, maxX = 0, minZ = 0, maxZ = 0, reach = 0;
                 uint32_t layers = 0;
                 if (b < e) {
                     const Impl::Slot& first = im.slots[im.gridSlots[b]];
@@ -706,37 +804,42 @@ void PhysicsWorld::step(float dt) {
                     minZ = std::min(minZ, s.z);
                     maxZ = std::max(maxZ, s.z);
                     layers |= 1u << s.layer;
-                    // Against the bodies Box2D holds, with Box2D's rule for "touching" (polygons
-                    // carry a thin skin), so both paths agree pair for pair.
-                    const uint32_t layerRow = layers_.row(s.layer);
-                    auto consider = [&](uint32_t other) {
-                        const Impl::Slot& o = im.slots[other];
-                        if (((layerRow >> o.layer) & 1u) == 0 || !(dynamic || o.motion == BodyMotion::Dynamic)) return;
-                        if (s.user != 0 && o.user == s.user) return;
-                        Vec2 outward;
-                        const float skin = o.shape == ShapeKind::Box ? b2_polygonRadius : 0.0f;
-                        if (o.prism().signedDistance(Vec2(s.x, s.z), outward) < s.radius + skin)
-                            out.push_back({index, other});
-                    };
+                    reach = std::max(reach, s.radius);
+                    // Against the bodies Box2D holds.
                     const Impl::Plan& plan = im.plans[s.layer];
                     if (plan.state != Impl::Plan::Direct) {
-                        im.query(s.x - s.radius, s.z - s.radius, s.x + s.radius, s.z + s.radius, consider);
+                        im.queryTree(s, index, layers_, out);
                         continue;
                     }
-                    // The few bodies it can meet, each behind the same bounds test as the tree query's.
+                    // The few bodies it can meet, each behind the same bounds test as the tree
+                    // query's; a circle no wider than the plan's tiles tests only those its tile
+                    // can touch.
+                    if (plan.begin == plan.end) continue;
+                    uint32_t mask = ~0u >> (32 - (plan.end - plan.begin));
+                    if (s.radius <= plan.reach) {
+                        const float tx = (s.x - plan.minX) * plan.invX, tz = (s.z - plan.minZ) * plan.invZ;
+                        constexpr auto kTiles = static_cast<float>(Impl::kTiles);
+                        if (!(tx >= 0 && tx < kTiles && tz >= 0 && tz < kTiles)) continue;
+                        mask = im.tileMasks[plan.tiles + static_cast<uint32_t>(tz) * Impl::kTiles + static_cast<uint32_t>(tx)];
+                    }
+                    if (mask == 0) continue;
                     b2AABB box;
                     box.lowerBound.Set(s.x - s.radius, s.z - s.radius);
                     box.upperBound.Set(s.x + s.radius, s.z + s.radius);
-                    for (uint32_t k = plan.begin; k < plan.end; ++k) {
-                        const Impl::TreeBody& t = im.treeBodies[im.direct[k]];
-                        if (b2TestOverlap(t.box, box)) consider(t.slot);
+                    for (; mask; mask &= mask - 1) {
+                        const Impl::TreeBody& t = im.treeBodies[im.direct[plan.begin + static_cast<uint32_t>(__builtin_ctz(mask))]];
+                        if (b2TestOverlap(t.box, box)) im.consider(s, index, t.slot, layers_, out);
                     }
                 }
                 im.chunkBounds[c] = {minX, maxX, minZ, maxZ, layers};
+                im.chunkReach[c] = reach;
             }
         });
-        for (uint32_t c = 0; c < chunks; ++c)
+        im.gridReach = 0;
+        for (uint32_t c = 0; c < chunks; ++c) {
             im.others.insert(im.others.end(), im.chunkOthers[c].begin(), im.chunkOthers[c].end());
+            im.gridReach = std::max(im.gridReach, im.chunkReach[c]);
+        }
         im.entered.clear();
         im.grid.update(im.members, im.others, static_cast<uint32_t>(im.slots.size()), layers_, im.entered,
                        n > 0 ? im.chunkBounds.data() : nullptr);

@@ -56,16 +56,17 @@ public:
     // entry; entries whose body is gone are skipped. Grid circles are posed across the
     // workers, every other body in entry order after them.
     void setPoses(const std::vector<BodyPose>& poses);
-    // For a caller that works out poses across the workers: one entry applied at once when
-    // setPoses would apply it across the workers (a grid circle, no layer change, values the
-    // setters take; an entry with nothing to do or whose body is gone counts as applied),
-    // growing `bounds`; false leaves it to setPoses. Concurrent calls must pose different
+    // For a caller that works out poses across the workers: the entries that setPoses would
+    // apply across the workers (a grid circle, no layer change, values the setters take) are
+    // applied at once, growing `bounds`, and get `what` 0, as do those with nothing to do or
+    // whose body is gone; the rest are left to setPoses. Concurrent calls must pose different
     // bodies, and addPoseBounds takes each caller's bounds once they are all done.
     struct PoseBounds {
         float minX, maxX, minZ, maxZ, minY, maxY;
         static PoseBounds empty();
     };
-    bool poseInPlace(const BodyPose& pose, PoseBounds& bounds);
+    // Gives the number of entries left to setPoses.
+    size_t poseInPlace(BodyPose* poses, size_t count, PoseBounds& bounds);
     void addPoseBounds(const PoseBounds& bounds);
 
     void layerCollision(int a, int b, bool collide);

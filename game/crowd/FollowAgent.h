@@ -2,7 +2,8 @@
 // The record through which the follow system sees one follower object. Besides the follower
 // it keeps the follower's own transform, so the per-frame pass does not look it up again;
 // the cache is only trusted while the follower is alive and still names that same transform.
-// The goal's position is kept too, for as long as neither the goal nor its parent changed.
+// The goal's position is kept too, for as long as neither the goal nor its parent changed, and
+// what the system last set on the follower's agent and animation controller.
 
 #include <cstdint>
 
@@ -27,6 +28,19 @@ struct FollowAgent {
     uint32_t goalStamp = 0;
     uint32_t goalParentStamp = 0;
     engine::core::Vec3 goalPosition{0, 0, 0};
+    // What this system last left on the follower's agent (speed, acceleration) and animation
+    // controller (state), named by their Refs' identity: true while no one else has changed
+    // any agent's pace or any controller's state since (the counts of such changes were the
+    // ones seen), so a wanderer keeping its walk reaches neither. 0 seen: nothing known.
+    uint32_t agentSlot = 0;
+    uint32_t agentGeneration = 0;
+    uint32_t motionChangesSeen = 0;
+    float agentSpeed = 0;
+    float agentAcceleration = 0;
+    uint32_t animSlot = 0;
+    uint32_t animGeneration = 0;
+    uint32_t stateChangesSeen = 0;
+    int32_t animState = 0;
 };
 
 }  // namespace game

@@ -130,7 +130,9 @@ void GX_AnimationController::AnimUpdate() {
 }
 
 void GX_AnimationController::deserialize(const engine::core::Json& j, engine::core::SceneLoader& loader) {
+    const int before = currentAnimState_;
     loader.get(j, "currentAnimState", currentAnimState_);
+    if (currentAnimState_ != before) stateChanges_.fetch_add(1, std::memory_order_relaxed);
     loader.get(j, "thisAnimator", thisAnimator);
 }
 

@@ -4,6 +4,7 @@
 // behaviours' fixedUpdate. A change puts the controller on a short list, so a step reaches
 // only the few characters whose state changed, however many there are.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,19 @@ public:
     // May be called from several threads at once for different controllers (the follow
     // system sets the crowd's states in parallel).
     void setCurrentAnimState(int state) {
-        if (state != currentAnimState_) changeState(state);  // the crowd sets it every frame
+        if (state != currentAnimState_) {  // the crowd sets it every frame
+            stateChanges_.fetch_add(1, std::memory_order_relaxed);
+            changeState(state);
+        }
     }
+    // The same, not counted in stateChanges(): for a pass that keeps track itself of the
+    // states it sets.
+    void setTrackedAnimState(int state) {
+        if (state != currentAnimState_) changeState(state);
+    }
+    // Counts the state changes of any controller made by setCurrentAnimState or loading: while
+    // it stays the same, every change was made through setTrackedAnimState.
+    static uint32_t stateChanges() { return stateChanges_.load(std::memory_order_relaxed); }
 
     GX_AnimationController() = default;
     // A copy (instantiation) joins the list when it is enabled.
@@ -47,6 +59,7 @@ private:
     void markChanged();
     void changeState(int state);
 
+    static inline std::atomic<uint32_t> stateChanges_{1};
     int currentAnimState_ = 0;
     int lastAnimState = 0;
     int32_t listIndex_ = -1;  // place in the list, -1 while not in it

@@ -1,5 +1,7 @@
 #include "game/crowd/GX_MoveToTargetSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Time.h"
@@ -24,7 +26,7 @@ constexpr int kWalkState = 1;
 constexpr int kRunState = 2;
 
 // The follower's own transform, from the record's cache while the follower still names it.
-Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
+[[gnu::always_inline]] inline Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
     const engine::core::Ref<Transform>& ref = f.thisTrans;
     if (a.ownTransform && ref.slot_ == a.ownTransformSlot && ref.generation_ == a.ownTransformGeneration) {
         return a.ownTransform;  // the follower is alive, so is its object's transform
@@ -40,11 +42,6 @@ Transform* ownTransformOf(FollowAgent& a, GX_Follower& f) {
     return t;
 }
 
-void setMotion(NavMeshAgent& agent, float speed, float acceleration) {
-    if (agent.speed() != speed) agent.setSpeed(speed);
-    if (agent.acceleration() != acceleration) agent.setAcceleration(acceleration);
-}
-
 }  // namespace
 
 float GX_MoveToTargetSystem::followSpeed(float distance) { return ExtensionMethods::Remap(distance, 0, 20, 2, 16); }
@@ -57,7 +54,42 @@ struct FrameInputs {
     float dt;
     GX_AllNodes* nodes;
     const engine::nav::NavSystem* nav;
+    uint32_t motionChanges;  // NavMeshAgent::motionChanges() as the pass starts
+    uint32_t stateChanges;   // GX_AnimationController::stateChanges() as the pass starts
 };
+
+// Whether the record knows the follower's agent to be at this speed and acceleration: this
+// system left it so and no one has set any agent's since. An agent that is gone takes no
+// setting either, so that is known as well.
+bool knownPace(const FollowAgent& a, const GX_Follower& f, const FrameInputs& in, float speed, float acceleration) {
+    const engine::core::RefBase& ref = f.thisAgent;
+    return a.motionChangesSeen == in.motionChanges && ref.slot_ == a.agentSlot && ref.generation_ == a.agentGeneration &&
+           a.agentSpeed == speed && a.agentAcceleration == acceleration;
+}
+
+void rememberPace(FollowAgent& a, const GX_Follower& f, const FrameInputs& in, float speed, float acceleration) {
+    a.agentSlot = f.thisAgent.slot_;
+    a.agentGeneration = f.thisAgent.generation_;
+    a.agentSpeed = speed;
+    a.agentAcceleration = acceleration;
+    a.motionChangesSeen = in.motionChanges;
+}
+
+void forgetPace(FollowAgent& a) { a.motionChangesSeen = 0; }
+
+// Sets the follower's animation state, reaching its controller only when the record does not
+// know it to be in that state already.
+[[gnu::always_inline]] inline void setAnimState(FollowAgent& a, const GX_Follower& f, int state, const FrameInputs& in) {
+    const engine::core::Ref<GX_AnimationController>& ref = f.thisAnimator;
+    if (a.stateChangesSeen == in.stateChanges && ref.slot_ == a.animSlot && ref.generation_ == a.animGeneration &&
+        a.animState == state)
+        return;
+    if (GX_AnimationController* anim = ref.get()) anim->setTrackedAnimState(state);
+    a.animSlot = ref.slot_;
+    a.animGeneration = ref.generation_;
+    a.animState = state;
+    a.stateChangesSeen = in.stateChanges;
+}
 
 // A goal whose world pose can be read from several threads at once: reading it builds no
 // cached matrix of an ancestor.
@@ -93,22 +125,22 @@ Vec3 goalPosition(FollowAgent& a, const engine::core::Ref<Transform>& ref, const
 void paceAfterLeader(NavMeshAgent& agent, float distance) {
     const float v = (agent.hasPath() || !agent.isPathStale()) ? GX_MoveToTargetSystem::followSpeed(distance)
                                                             : GX_MoveToTargetSystem::kStalledSpeed;
-    setMotion(agent, v, v);
+    agent.setMotion(v, v);
 }
 
 // A member turns as its leader faces and runs; the crowd does not turn it.
-void turnAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+void turnAfterLeader(FollowAgent& a, GX_Follower& f, NavMeshAgent* agent, Transform* goal, Transform* self,
                      const FrameInputs& in) {
-    if (anim) anim->setCurrentAnimState(kRunState);
+    setAnimState(a, f, kRunState, in);
     if (agent) agent->setUpdateRotation(false);
     f.lastSetTime = in.now;
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
 // A follower with a leader runs at a speed that closes the gap and turns as the leader faces.
-void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController* anim, Transform* goal, Transform* self,
+void runAfterLeader(FollowAgent& a, GX_Follower& f, NavMeshAgent* agent, Transform* goal, Transform* self,
                     const FrameInputs& in) {
-    if (anim) anim->setCurrentAnimState(kRunState);
+    setAnimState(a, f, kRunState, in);
     if (agent) {
         if (goal && self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
         agent->setUpdateRotation(false);
@@ -117,22 +149,22 @@ void runAfterLeader(GX_Follower& f, NavMeshAgent* agent, GX_AnimationController*
     if (goal && self) self->setRotation(engine::core::math::nlerp(self->rotation(), goal->rotation(), in.dt));
 }
 
-using Request = GX_MoveToTargetSystem::Request;
+using Deferred = GX_MoveToTargetSystem::Deferred;
+using DestinationMark = engine::nav::NavWorld::DestinationMark;
 
 // What the pass over the workers left for the in-order pass, per follower.
 enum : uint8_t {
     kDone = 0,
-    kInOrder = 1,          // the whole step, in crowd order
-    kLeaderRequest = 2,    // a member's path request and the speed that depends on it
-    kWanderRequest = 3,    // a wanderer's path request to the node it walks to, and its speed
+    kInOrder = 1,  // the whole step, in crowd order
+    kFile = 2,     // the filing of the path request it marked
 };
 
 // The frame's work for one follower when it needs nothing shared: no wander node drawn from the
-// game's random sequence and no path request (both keep the crowd's order), its own transform a
-// root and its goal readable in parallel. A follower whose path request is due does all but the
-// request and what follows it here, and hands the rest to the in-order pass. kInOrder, with
-// nothing changed, when the whole step must wait for that pass.
-uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
+// game's random sequence, its own transform a root, its goal readable in parallel and its agent
+// in step with the crowd. A path request that is due is marked on the agent here and filed by
+// the in-order pass, in crowd order (the order requests are served in). kInOrder, with nothing
+// changed, when the whole step must wait for that pass.
+uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) {
     GX_Follower* f = a.followerInstance.get();
     if (!f) return kDone;
     Transform* self = ownTransformOf(a, *f);
@@ -155,52 +187,49 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, Request& request) {
         requestDue = in.now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval;
     }
 
-    NavMeshAgent* agent = f->thisAgent.get();
     // An agent moved by hand since the crowd wrote it is warped (and may ask for a path) the
     // first time it is reached: that waits for the in-order pass too. A wanderer already at
-    // its walking speed makes no call on its agent this frame, so it reaches nothing.
+    // its walking pace makes no call on its agent this frame, so it reaches nothing; where
+    // the record knows that pace, it does not even read the agent.
     const float walkSpeed = static_cast<float>(f->walkingSpeed);
     const float walkAccel = static_cast<float>(f->walkingAccel);
-    const bool reachesAgent =
-        agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    NavMeshAgent* agent = nullptr;
+    bool reachesAgent = false;
+    if (following || requestDue || !knownPace(a, *f, in, walkSpeed, walkAccel)) {
+        agent = f->thisAgent.get();
+        reachesAgent =
+            agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
+    }
     if (reachesAgent && in.nav && !in.nav->inStep(*agent)) return kInOrder;
 
     if (in.ended) f->isFollowingLeader = false;
-    GX_AnimationController* anim = f->thisAnimator.get();
     if (following) {
+        forgetPace(a);  // a member's pace changes with the distance
         if (requestDue) {
-            // Turning reads and writes only this follower; the request itself moves nothing.
-            request = Request{f, agent, self ? engine::core::math::distance(self->position(), goal->position()) : -1.0f};
-            turnAfterLeader(*f, agent, anim, goal, self, in);
-            return kLeaderRequest;
+            turnAfterLeader(a, *f, agent, goal, self, in);
+            f->lastSetTime2 = in.now;
+            if (!agent) return kDone;
+            mark = agent->markDestination(goal->position());
+            // A request leaves whether the agent has a path (and whether that is stale) as it
+            // was, so this is the pace it gets once the request is filed.
+            if (self) paceAfterLeader(*agent, engine::core::math::distance(self->position(), goal->position()));
+            return kFile;
         }
-        runAfterLeader(*f, agent, anim, goal, self, in);
+        runAfterLeader(a, *f, agent, goal, self, in);
         return kDone;
     }
-    if (anim) anim->setCurrentAnimState(kWalkState);
+    setAnimState(a, *f, kWalkState, in);
     if (requestDue) {
-        request = Request{f, agent, -1.0f};
-        return kWanderRequest;
+        f->lastSetTime = in.now;
+        if (!agent) return kDone;
+        mark = agent->markDestination(a.goalPosition);  // the node's position, read this frame
+        agent->setMotion(walkSpeed, walkAccel);
+        rememberPace(a, *f, in, walkSpeed, walkAccel);
+        return kFile;
     }
-    if (reachesAgent) setMotion(*agent, walkSpeed, walkAccel);
+    if (reachesAgent) agent->setMotion(walkSpeed, walkAccel);
+    rememberPace(a, *f, in, walkSpeed, walkAccel);
     return kDone;
-}
-
-// The in-order rest of a member whose request was due: the request, then its speed.
-void requestAfterLeader(const Request& r, const FrameInputs& in) {
-    Transform* goal = r.follower->target.get();  // set, as the pass over the workers found it
-    if (r.agent) r.agent->setDestination(goal->position());
-    r.follower->lastSetTime2 = in.now;
-    if (r.agent && r.leaderDistance >= 0.0f) paceAfterLeader(*r.agent, r.leaderDistance);
-}
-
-// The in-order rest of a wanderer whose request was due: the request to the node it walks to
-// (whose position the record holds, read this frame), then its walking speed.
-void requestWhileWandering(const FollowAgent& a, const Request& r, const FrameInputs& in) {
-    GX_Follower& f = *r.follower;
-    if (r.agent) r.agent->setDestination(a.goalPosition);
-    f.lastSetTime = in.now;
-    if (r.agent) setMotion(*r.agent, static_cast<float>(f.walkingSpeed), static_cast<float>(f.walkingAccel));
 }
 
 // The whole frame's work for one follower, in crowd order.
@@ -209,9 +238,9 @@ void step(FollowAgent& a, const FrameInputs& in) {
     if (!f) return;
     if (in.ended) f->isFollowingLeader = false;
 
+    forgetPace(a);
     Transform* self = ownTransformOf(a, *f);
     NavMeshAgent* agent = f->thisAgent.get();
-    GX_AnimationController* anim = f->thisAnimator.get();
     Transform* goal = f->target.get();
     const float now = in.now;
     GX_AllNodes* nodes = in.nodes;
@@ -223,7 +252,7 @@ void step(FollowAgent& a, const FrameInputs& in) {
             if (agent) agent->setDestination(goal->position());
             f->lastSetTime2 = now;
         }
-        runAfterLeader(*f, agent, anim, goal, self, in);
+        runAfterLeader(a, *f, agent, goal, self, in);
         return;
     }
 
@@ -238,12 +267,12 @@ void step(FollowAgent& a, const FrameInputs& in) {
             f->target = next;
         }
     }
-    if (anim) anim->setCurrentAnimState(kWalkState);
+    setAnimState(a, *f, kWalkState, in);
     if (goal && now - f->lastSetTime > GX_MoveToTargetSystem::kWanderRequestInterval) {
         if (agent) agent->setDestination(goal->position());
         f->lastSetTime = now;
     }
-    if (agent) setMotion(*agent, static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
+    if (agent) agent->setMotion(static_cast<float>(f->walkingSpeed), static_cast<float>(f->walkingAccel));
 }
 
 }  // namespace
@@ -256,40 +285,35 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
 
     const FrameInputs in{MatchState::isGameEnded, engine::core::Time::timeSinceLevelLoad(),
                          engine::core::Time::deltaTime(), GX_AllNodes::Instance.get(),
-                         engine::nav::NavSystem::current()};
+                         engine::nav::NavSystem::current(), NavMeshAgent::motionChanges(),
+                         GX_AnimationController::stateChanges()};
     // Most followers only steer toward a goal they already have: that part runs split across
-    // the workers. The few that draw a wander node or ask for a path this frame run after it,
-    // one by one in crowd order, so the game's random sequence and the order of path requests
-    // are the same on any number of threads (and no follower reads what another one writes).
-    if (leftOver_.size() < count) {
-        leftOver_.resize(count);
-        requests_.resize(count);
-    }
-    uint8_t* leftOver = leftOver_.data();
-    Request* requests = requests_.data();
-    engine::core::Parallel::forRange(count, 512, [&](uint32_t b, uint32_t e) {
-        for (uint32_t i = b; i < e; ++i) leftOver[i] = stepAlone(agents[i], in, requests[i]);
-    });
-    // The few left over, in crowd order; their objects were last touched by the workers, so
-    // the next ones' are asked for while one is served.
-    pending_.clear();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (leftOver[i] != kDone) pending_.push_back(i);
-    }
-    constexpr size_t kAhead = 4;
-    for (size_t k = 0; k < pending_.size(); ++k) {
-        if (k + kAhead < pending_.size()) {
-            const uint32_t j = pending_[k + kAhead];
-            if (leftOver[j] != kInOrder) {
-                __builtin_prefetch(requests[j].follower);
-                __builtin_prefetch(requests[j].agent);
+    // the workers, blocks of followers at a time. The few that draw a wander node, and the
+    // filing of the path requests the workers marked, run after it one by one in crowd order,
+    // so the game's random sequence and the order of path requests are the same on any number
+    // of threads (and no follower reads what another one writes).
+    constexpr uint32_t kBlock = 512;
+    const uint32_t blocks = (count + kBlock - 1) / kBlock;
+    if (deferred_.size() < blocks) deferred_.resize(blocks);
+    NavMeshAgent::beginRequests();
+    engine::core::Parallel::forRange(blocks, 1, [&](uint32_t bb, uint32_t be) {
+        for (uint32_t k = bb; k < be; ++k) {
+            std::vector<Deferred>& out = deferred_[k];
+            out.clear();
+            const uint32_t end = std::min(count, (k + 1) * kBlock);
+            for (uint32_t i = k * kBlock; i < end; ++i) {
+                DestinationMark mark;
+                const uint8_t left = stepAlone(agents[i], in, mark);
+                if (left != kDone) out.push_back(Deferred{i, uint8_t(left == kInOrder), mark});
             }
         }
-        const uint32_t i = pending_[k];
-        switch (leftOver[i]) {
-            case kInOrder: step(agents[i], in); break;
-            case kLeaderRequest: requestAfterLeader(requests[i], in); break;
-            case kWanderRequest: requestWhileWandering(agents[i], requests[i], in); break;
+    });
+    for (uint32_t k = 0; k < blocks; ++k) {
+        for (const Deferred& d : deferred_[k]) {
+            if (d.inOrder)
+                step(agents[d.index], in);
+            else
+                NavMeshAgent::fileRequest(d.mark);
         }
     }
 }

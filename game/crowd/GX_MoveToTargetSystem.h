@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "engine/ecs/EcsWorld.h"
-
-namespace engine::nav {
-class NavMeshAgent;
-}
+#include "engine/nav/NavWorld.h"
 
 namespace game {
 
@@ -30,18 +27,18 @@ public:
 
     void onUpdate(engine::ecs::Registry& registry) override;
 
-    // What the pass over the workers hands to the in-order pass for one follower whose path
-    // request is due; valid within the frame's run (nothing is destroyed in between).
-    struct Request {
-        GX_Follower* follower;
-        engine::nav::NavMeshAgent* agent;
-        float leaderDistance;  // a member's, or -1 with no own transform
+    // What the pass over the workers leaves to the in-order pass for one follower: its whole
+    // step, or the filing of the path request it marked.
+    struct Deferred {
+        uint32_t index;  // in the follower records
+        uint8_t inOrder;  // 1: the whole step; 0: file `mark`
+        engine::nav::NavWorld::DestinationMark mark;
     };
 
 private:
-    std::vector<uint8_t> leftOver_;   // per follower: what is left to the in-order pass this frame
-    std::vector<Request> requests_;   // per follower, read where leftOver_ says so
-    std::vector<uint32_t> pending_;   // the followers left over this frame, in crowd order
+    // Per block of followers, in order: what is left of them this frame. Blocks are fixed
+    // ranges, so the in-order pass reads them the same way on any number of threads.
+    std::vector<std::vector<Deferred>> deferred_;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -668,6 +669,82 @@ TEST_F(NavWorldTest, MemoryHeldFollowsTheCrowdDown) {
     EXPECT_LT(world.agentBytes(), full / 4) << "held " << full << " bytes for 3000 agents";
 }
 
+TEST_F(NavWorldTest, RequestsMarkedAcrossTheWorkersAndFiledInOrderAreSetDestinationsOnes) {
+    // The same mix of requests made one by one with setDestination, and marked on four
+    // threads then filed in order: a fixed and a moving target (one agent already listed), a
+    // plain point (one agent already queued), a new point for the agent being searched for,
+    // a point that is not finite, a removed agent. Same answers, same warnings, and the same
+    // frames after.
+    struct Run {
+        std::vector<bool> accepted;
+        uint32_t queued = 0;
+        std::vector<Vec3> positions;
+        std::vector<int> paths;
+        size_t warnings = 0;
+    };
+    auto simulate = [&](bool marked) {
+        engine::core::Parallel::setThreads(marked ? 4 : 1);
+        Debug::clearMemory();
+        NavWorld w;
+        w.setMesh(mesh_);
+        w.setPathfindingIterationsPerFrame(3);
+        const Vec3 node(20, 0, 20), leaderAt(-25, 0, -20);
+        w.addTarget(node, false);
+        const NavTargetId leader = w.addTarget(leaderAt, true);
+        std::vector<NavAgentHandle> agents;
+        for (int i = 0; i < 400; ++i)
+            agents.push_back(w.addAgent(Vec3(-28.0f + 1.2f * float(i % 40), 0, -28.0f + 1.2f * float(i / 40))));
+        w.setDestination(agents[0], Vec3(25, 0, 25));   // searched for in the first update
+        w.setDestination(agents[1], Vec3(24, 0, -25));  // queued behind it
+        w.setDestination(agents[2], node);              // listed for its tree
+        w.update(kDt);
+        w.removeAgent(agents[399]);
+        w.moveTarget(leader, leaderAt + Vec3(0.5f, 0, 0));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        auto destinationOf = [&](size_t k) {
+            if (k == 7) return Vec3(nan, 0, 0);
+            switch (k % 4) {
+                case 0: return Vec3(25.0f - float(k % 9), 0, -22.0f);  // a point: searched
+                case 1: return node;
+                case 2: return leaderAt + Vec3(0.5f, 0, 0);
+                default: return Vec3(-20.0f, 0, 22.0f + float(k % 5));
+            }
+        };
+        Run out;
+        out.accepted.resize(agents.size());
+        if (marked) {
+            std::vector<NavWorld::DestinationMark> marks(agents.size());
+            engine::core::Parallel::forRange(uint32_t(agents.size()), 16, [&](uint32_t b, uint32_t e) {
+                for (uint32_t k = b; k < e; ++k) marks[k] = w.markDestination(agents[k], destinationOf(k));
+            });
+            for (size_t k = 0; k < agents.size(); ++k) out.accepted[k] = w.fileRequest(marks[k]);
+        } else {
+            for (size_t k = 0; k < agents.size(); ++k) out.accepted[k] = w.setDestination(agents[k], destinationOf(k));
+        }
+        out.queued = w.queuedRequests();
+        out.warnings = size_t(Debug::contains("NavWorld: ignoring a destination that is not a finite position"));
+        for (int f = 0; f < 60; ++f) {
+            w.update(kDt);
+            for (const auto& a : agents) out.paths.push_back(int(w.hasPath(a)) + 2 * int(w.pathPending(a)));
+        }
+        for (const auto& a : agents) out.positions.push_back(w.position(a));
+        return out;
+    };
+    const Run one = simulate(false);
+    const Run marked = simulate(true);
+    engine::core::Parallel::setThreads(0);
+    EXPECT_FALSE(one.accepted[7]);
+    EXPECT_FALSE(one.accepted[399]);
+    EXPECT_TRUE(one.accepted[0] && one.accepted[1] && one.accepted[2]);
+    EXPECT_EQ(one.warnings, 1u);
+    EXPECT_EQ(marked.accepted, one.accepted);
+    EXPECT_EQ(marked.queued, one.queued);
+    EXPECT_EQ(marked.warnings, one.warnings);
+    EXPECT_EQ(marked.paths, one.paths);
+    ASSERT_EQ(one.positions.size(), marked.positions.size());
+    EXPECT_EQ(std::memcmp(one.positions.data(), marked.positions.data(), one.positions.size() * sizeof(Vec3)), 0);
+}
+
 TEST_F(NavWorldTest, ZeroBudgetIsRaisedToOneWithAWarning) {
     world.setPathfindingIterationsPerFrame(0);
     EXPECT_EQ(world.pathfindingIterationsPerFrame(), 1);
@@ -843,4 +920,58 @@ TEST_F(NavWorldTest, StepIntoANeighbourEndsWhereTheSurfaceWalkEnds) {
     dtFreeNavMeshQuery(query);
     EXPECT_GT(crossings, 1000);
     EXPECT_GT(stepped, crossings / 2);
+}
+
+TEST_F(NavWorldTest, StepAgainstAWallEndsWhereTheSurfaceWalkEnds) {
+    // Moves from inside a polygon to a point outside it that no neighbour holds: whenever the
+    // wall shortcut answers, Detour's own walk along the surface ends on that very point of
+    // the start polygon's walls (or finds nothing where the shortcut says so); and the shortcut
+    // answers most such moves of a walking agent's size.
+    NavPolyIndex index;
+    index.build(mesh_->detour());
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    ASSERT_TRUE(dtStatusSucceed(query->init(&mesh_->detour(), 256)));
+    dtQueryFilter filter;
+    filter.setIncludeFlags(kNavPolyWalkable);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> coord(-34.0f, 34.0f), step(-0.3f, 0.3f), wide(-2.0f, 2.0f);
+    int walls = 0, slid = 0, searched = 0;
+    for (int k = 0; k < 40000; ++k) {
+        const Vec3 probe(coord(rng), 0.0f, coord(rng));
+        const float ext[3] = {0.5f, 2.0f, 0.5f};
+        dtPolyRef ref = 0;
+        float on[3];
+        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) continue;
+        const uint32_t start = index.dense(uint32_t(ref));
+        const Vec3 from(on[0], on[1], on[2]);
+        if (!index.contains(start, from.x, from.z)) continue;
+        const bool small = k % 4 != 0;
+        const Vec3 to(from.x + (small ? step(rng) : wide(rng)), from.y, from.z + (small ? step(rng) : wide(rng)));
+        if (index.contains(start, to.x, to.z) || index.neighbourHolding(start, from, to, filter) != NavPolyIndex::kNone)
+            continue;
+        ++walls;
+        Vec3 result(0.0f);
+        const NavPolyIndex::Slide slide = index.wallSlide(start, from, to, filter, result);
+        if (slide == NavPolyIndex::Slide::kSearch) {
+            ++searched;
+            continue;
+        }
+        float reached[3];
+        dtPolyRef visited[16];
+        int nvisited = 0;
+        ASSERT_TRUE(dtStatusSucceed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, reached, visited, &nvisited, 16)));
+        if (slide == NavPolyIndex::Slide::kStuck) {
+            EXPECT_EQ(nvisited, 0);
+            continue;
+        }
+        ++slid;
+        ASSERT_EQ(nvisited, 1);
+        EXPECT_EQ(visited[0], ref);
+        EXPECT_EQ(std::memcmp(reached, &result.x, sizeof reached), 0)
+            << "(" << reached[0] << ", " << reached[2] << ") vs (" << result.x << ", " << result.z << ")";
+    }
+    dtFreeNavMeshQuery(query);
+    EXPECT_GT(walls, 500);
+    EXPECT_GT(slid, walls / 2);
+    EXPECT_GT(searched, 0);  // moves that reach past a neighbour's edge are left to the full search
 }

@@ -2,6 +2,7 @@
 // match end, the ECS registration of followers, and destroyed targets, leaders and nodes.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,55 @@ TEST_F(MoveToTargetSystemTest, AWandererRequestsOnlyWhenMoreThanThreeSecondsHave
     pass();
     EXPECT_TRUE(headsFor(*w.agent, far->transform().position()));
     EXPECT_EQ(w.follower->lastSetTime, 10.01f);
+}
+
+TEST_F(MoveToTargetSystemTest, AWandererTakesBackItsWalkWhateverElseSetItsAgentOrController) {
+    // The pass remembers the walk it left and only reaches the agent and the controller again
+    // once something else set some agent's pace or some controller's state.
+    Walker w = walker("w");
+    Walker other = walker("other");
+    pass();
+    ASSERT_EQ(w.agent->speed(), 4.0f);
+    ASSERT_EQ(w.anim->currentAnimState(), 1);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"speed", [&] { w.agent->setSpeed(9); }},
+        {"acceleration", [&] { w.agent->setAcceleration(0.5f); }},
+        {"state", [&] { w.anim->setCurrentAnimState(0); }},
+        {"all three", [&] {
+             w.agent->setSpeed(0);
+             w.agent->setAcceleration(0);
+             w.anim->setCurrentAnimState(2);
+         }},
+        {"another agent, then this one without counting", [&] {
+             other.agent->setSpeed(7);
+             w.agent->setMotion(6, 6);
+         }},
+        {"its walking pace", [&] {
+             w.follower->walkingSpeed = 5;
+             w.follower->walkingAccel = 3;
+         }},
+        {"another controller", [&] {
+             auto& spare = scene().createObject("Spare").addComponent<GX_AnimationController>();
+             ASSERT_EQ(spare.currentAnimState(), 0);
+             w.follower->thisAnimator = &spare;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        pass();
+        const float speed = float(w.follower->walkingSpeed), accel = float(w.follower->walkingAccel);
+        EXPECT_EQ(w.agent->speed(), speed);
+        EXPECT_EQ(w.agent->acceleration(), accel);
+        EXPECT_EQ(w.follower->thisAnimator->currentAnimState(), 1);
+        EXPECT_EQ(other.agent->speed(), 4.0f);
+        pass();  // and keeps it
+        EXPECT_EQ(w.agent->speed(), speed);
+        EXPECT_EQ(w.follower->thisAnimator->currentAnimState(), 1);
+    }
 }
 
 TEST_F(MoveToTargetSystemTest, AWandererKeepsANodeTwoAwayAndPicksAnotherWhenCloser) {
