@@ -391,8 +391,14 @@ void PhysicsSystem::onFixedStep(float dt) {
         }
         prepare(k, poses_[k]);
     }
-    // Most steps leave nothing: every entry was posed in place.
-    if (posesLeft_.load(std::memory_order_relaxed)) world_.setPoses(poses_);
+    // Most steps leave nothing: every entry was posed in place. Otherwise only the entries
+    // left go, in list order.
+    if (posesLeft_.load(std::memory_order_relaxed)) {
+        left_.clear();
+        for (const BodyPose& p : poses_)
+            if (p.what != 0) left_.push_back(p);
+        world_.setPoses(left_);
+    }
     for (Collider* c : remake_) {
         remove(*c);
         add(*c);
