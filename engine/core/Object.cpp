@@ -4,6 +4,7 @@ namespace engine::core {
 
 struct ObjectRegistry {
     std::vector<Object::RegistrySlot> slots;
+    std::vector<uint64_t> ids;  // by slot: the instance id of the object there
     std::vector<uint32_t> freeSlots;
     uint64_t nextId = 1;
 };
@@ -26,8 +27,10 @@ void Object::registerSelf() {
     ObjectRegistry& r = registry();
     if (r.freeSlots.empty()) {
         r.slots.push_back({this, 1});
+        r.ids.push_back(0);
         slot_ = static_cast<uint32_t>(r.slots.size() - 1);
         slots_ = r.slots.data();
+        ids_ = r.ids.data();
         slotCount_ = static_cast<uint32_t>(r.slots.size());
     } else {
         slot_ = r.freeSlots.back();
@@ -35,7 +38,7 @@ void Object::registerSelf() {
         r.slots[slot_].object = this;
     }
     generation_ = r.slots[slot_].generation;
-    instanceId_ = r.nextId++;
+    r.ids[slot_] = r.nextId++;
 }
 
 Object::~Object() {

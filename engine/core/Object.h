@@ -17,8 +17,9 @@ public:
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
 
-    // Unique per process, increasing in creation order.
-    uint64_t instanceId() const { return instanceId_; }
+    // Unique per process, increasing in creation order. Kept in the registry beside the slot
+    // (rarely asked, so every object is 8 bytes smaller).
+    uint64_t instanceId() const { return ids_[slot_]; }
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return generation_; }
 
@@ -38,11 +39,11 @@ private:
     // The slot table, owned by Object.cpp's registry; a view of it kept here for lookup.
     static inline const RegistrySlot* slots_ = nullptr;
     static inline uint32_t slotCount_ = 0;
+    static inline const uint64_t* ids_ = nullptr;  // the instance id of each slot's object
 
     void registerSelf();
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
-    uint64_t instanceId_ = 0;
 };
 
 // Untyped part of a weak handle; generation 0 means empty.

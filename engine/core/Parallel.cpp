@@ -73,26 +73,30 @@ using Clock = std::chrono::steady_clock;
 using ChunkFn = void (*)(void*, uint32_t, uint32_t);
 
 // The frame's regions are short (many of them tens of microseconds) and come one after
-// another, so what a region costs to start and to end matters as much as its work. The pool
-// keeps the threads of a region apart: each has its own share of the chunks on its own cache
-// line, takes from it first and then from the others' once it runs out, and counts what it
-// finished on another line of that share, which the calling thread reads to know the region is
-// done. A thread that has nothing to take never writes a line the others read. After a region
-// the workers keep looking at their share for the next one a while (without a system call at
-// first, so a region that follows serial work starts at once) before they sleep.
+// another, so what a region costs to start and to end matters as much as its work; moving a
+// cache line from one core to another is the unit of that cost. A region is published on one
+// line (its job and where each thread's share of the chunks starts), which the waiting workers
+// watch. Each thread has its own share: a claim counter on a line of its own that only grows
+// (a region's share is the next few values), taken from first by its owner and then by the
+// others once they run out, and a count of what was finished from it, which the calling thread
+// reads to know the region is done. After a region the workers keep watching for the next one
+// a while (without a system call at first, so a region that follows serial work starts at once)
+// before they sleep.
 class Pool {
 public:
-    explicit Pool(int workers) : parties_(uint32_t(workers) + 1), shares_(parties_), expected_(parties_, 0) {
-        int cores = Parallel::machineThreads();
+    explicit Pool(int workers)
+        : parties_(uint32_t(workers) + 1), shares_(parties_), extraBases_(parties_ > kInline ? parties_ - kInline : 0),
+          expected_(parties_, 0) {
         // More threads than cores for this process: a spinning worker would hold a core the
         // others need, so every wait gives the core away from the start.
-        polite_ = int(parties_) > cores;
+        polite_ = int(parties_) > Parallel::machineThreads();
+        callerJob_.base.resize(parties_);
         threads_.reserve(size_t(workers));
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(uint32_t(i) + 1); });
     }
     ~Pool() {
         stop_.store(true, std::memory_order_relaxed);
-        publish(Job{});  // an empty region every worker looks at, and sees the stop
+        publish(0, 1, 0, nullptr, nullptr);  // an empty region every worker looks at, and sees the stop
         for (std::thread& t : threads_) t.join();
     }
     Pool(const Pool&) = delete;
@@ -107,9 +111,8 @@ public:
             grain = uint32_t((uint64_t(count) + most - 1) / most);
             chunks = (uint64_t(count) + grain - 1) / grain;
         }
-        publish(Job{count, grain, uint32_t(chunks), chunk, ctx});
-        Local local;
-        scan(0, local);
+        publish(count, grain, uint32_t(chunks), chunk, ctx);
+        scan(0, callerJob_);
         // Done when every share's chunks are finished, whoever took them.
         Clock::time_point since{};
         for (uint32_t s = 0; s < parties_; ++s) {
@@ -127,27 +130,35 @@ public:
     }
 
 private:
-    struct Job {
-        uint32_t count = 0, grain = 1, chunks = 0;
+    static constexpr uint32_t kInline = 8;  // shares whose start is on the job's line
+    // The published region. `seq` is odd while the calling thread writes it (only a worker
+    // that fell behind a region can read it then, and it reads again).
+    struct alignas(128) JobLine {
+        std::atomic<uint32_t> seq{0};
+        std::atomic<uint32_t> count{0}, grain{1}, chunks{0};
+        std::atomic<ChunkFn> chunk{nullptr};
+        std::atomic<void*> ctx{nullptr};
+        std::atomic<uint32_t> base[kInline] = {};
+    };
+    static_assert(sizeof(std::atomic<ChunkFn>) == 8 && sizeof(std::atomic<void*>) == 8, "the job fills one line");
+    // A thread's copy of the region it is taking chunks of.
+    struct Snapshot {
+        uint32_t seq = 0, count = 0, grain = 1, chunks = 0;
         ChunkFn chunk = nullptr;
         void* ctx = nullptr;
-    };
-    // A thread's copy of the job it is taking chunks of.
-    struct Local {
-        uint32_t gen = 0;
-        Job job;
+        std::vector<uint32_t> base;
     };
     // Both words of a share on lines of their own (128 bytes: the neighbouring-line prefetch
     // of some cores pairs lines), so taking chunks and counting them do not meet.
     struct Share {
-        // Generation (32 bits), end (16) and next chunk (16) of this share of the region.
-        alignas(128) std::atomic<uint64_t> word{0};
+        // Claims of this share since the pool began; a region's are [base, base + size).
+        alignas(128) std::atomic<uint32_t> claimed{0};
         // Chunks of this share finished since the pool began, by anyone.
         alignas(128) std::atomic<uint64_t> finished{0};
     };
 
-    static constexpr uint32_t kChunksPerThread = 4;  // at most, with one per thread 1028 < 2^16
-    static constexpr uint32_t kYieldEvery = 64;        // pauses between yields, when yielding
+    static constexpr uint32_t kChunksPerThread = 4;
+    static constexpr uint32_t kYieldEvery = 64;  // pauses between yields, when yielding
     // A worker waiting for the next region: pauses only, then pauses and yields, then sleeps.
     static constexpr auto kHot = std::chrono::microseconds(50);
     static constexpr auto kSpin = std::chrono::microseconds(300);
@@ -155,10 +166,6 @@ private:
     // machine has more runnable threads than cores, and waits yield for a while.
     static constexpr auto kPreempted = std::chrono::microseconds(200);
     static constexpr auto kCrowdedFor = std::chrono::milliseconds(100);
-
-    static uint32_t genOf(uint64_t w) { return uint32_t(w >> 32); }
-    static uint32_t endOf(uint64_t w) { return uint32_t(w >> 16) & 0xffff; }
-    static uint32_t nextOf(uint64_t w) { return uint32_t(w) & 0xffff; }
 
     static void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -178,21 +185,34 @@ private:
     void wakeSleepers(int) { wake_.notify_all(); }
 #endif
 
-    void publish(const Job& job) {
-        job_ = job;
-        ++gen_;
-        // Share s gets chunks [s * chunks / parties, (s + 1) * chunks / parties): the calling
-        // thread's first, the workers' in their order. Its own share last: the workers start
-        // on theirs meanwhile.
-        for (uint32_t k = 1; k <= parties_; ++k) {
-            const uint32_t s = k % parties_;
-            const auto b = uint32_t(uint64_t(job.chunks) * s / parties_);
-            const auto e = uint32_t(uint64_t(job.chunks) * (s + 1) / parties_);
-            expected_[s] += e - b;
-            shares_[s].word.store((uint64_t(gen_) << 32) | (uint64_t(e) << 16) | b, std::memory_order_release);
+    std::atomic<uint32_t>& baseOf(uint32_t s) { return s < kInline ? job_.base[s] : extraBases_[s - kInline]; }
+    uint32_t firstOf(uint32_t s, uint32_t chunks) const { return uint32_t(uint64_t(chunks) * s / parties_); }
+
+    void publish(uint32_t count, uint32_t grain, uint32_t chunks, ChunkFn chunk, void* ctx) {
+        const uint32_t seq = job_.seq.load(std::memory_order_relaxed);
+        job_.seq.store(seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        job_.count.store(count, std::memory_order_relaxed);
+        job_.grain.store(grain, std::memory_order_relaxed);
+        job_.chunks.store(chunks, std::memory_order_relaxed);
+        job_.chunk.store(chunk, std::memory_order_relaxed);
+        job_.ctx.store(ctx, std::memory_order_relaxed);
+        // Share s gets chunks [s * chunks / parties, (s + 1) * chunks / parties), claimed from
+        // where its counter stands (every claim of the last region was made).
+        for (uint32_t s = 0; s < parties_; ++s) {
+            callerJob_.base[s] = uint32_t(expected_[s]);
+            baseOf(s).store(callerJob_.base[s], std::memory_order_relaxed);
+            expected_[s] += firstOf(s + 1, chunks) - firstOf(s, chunks);
         }
-        // A worker counts itself a sleeper before its last look at its share: either it sees
-        // the share above or this sees it (both sides order through a full fence).
+        job_.seq.store(seq + 2, std::memory_order_release);
+        callerJob_.seq = seq + 2;
+        callerJob_.count = count;
+        callerJob_.grain = grain;
+        callerJob_.chunks = chunks;
+        callerJob_.chunk = chunk;
+        callerJob_.ctx = ctx;
+        // A worker counts itself a sleeper before its last look at the job: either it sees
+        // the region or this sees it (both sides order through a full fence).
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_relaxed) > 0) {
             // Waking a thread costs the waker about as much as a short region (tens of
@@ -203,47 +223,60 @@ private:
         }
     }
 
-    // Takes and runs what is left of share s. A claim tells the generation it belongs to: a
-    // region stays until every chunk of it is finished, so the job of a claimed chunk is
-    // still the one published, whatever this thread last saw.
-    void drain(uint32_t s, Local& local) {
-        std::atomic<uint64_t>& word = shares_[s].word;
-        uint64_t w = word.load(std::memory_order_acquire);
-        if (nextOf(w) >= endOf(w)) return;  // nothing left: no write to a line others read
+    // The region published last, as `seq` (even) shows it; false when it changed meanwhile.
+    bool read(uint32_t seq, Snapshot& out) {
+        out.seq = seq;
+        out.count = job_.count.load(std::memory_order_relaxed);
+        out.grain = job_.grain.load(std::memory_order_relaxed);
+        out.chunks = job_.chunks.load(std::memory_order_relaxed);
+        out.chunk = job_.chunk.load(std::memory_order_relaxed);
+        out.ctx = job_.ctx.load(std::memory_order_relaxed);
+        for (uint32_t s = 0; s < parties_; ++s) out.base[s] = baseOf(s).load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return job_.seq.load(std::memory_order_relaxed) == seq;
+    }
+
+    // Takes and runs what is left of share s of the region in `job`. A claim is a value of the
+    // share's counter inside the region's range, so one made from an old copy of a finished
+    // region fails: every value of that range was taken before the region ended.
+    void drain(uint32_t s, const Snapshot& job) {
+        std::atomic<uint32_t>& claimed = shares_[s].claimed;
+        const uint32_t base = job.base[s], size = firstOf(s + 1, job.chunks) - firstOf(s, job.chunks);
+        // Another's share: its finished count (written once as its owner gets through it)
+        // tells whether anything can be left, without reading the line the owner claims from.
+        if (s != uint32_t(t_index) && uint32_t(shares_[s].finished.load(std::memory_order_relaxed)) - base >= size) return;
+        uint32_t v = claimed.load(std::memory_order_acquire);
         uint64_t ran = 0;
-        for (;;) {
-            w = word.fetch_add(1, std::memory_order_acq_rel);
-            if (nextOf(w) >= endOf(w)) break;
-            if (genOf(w) != local.gen) {
-                local.gen = genOf(w);
-                local.job = job_;
-            }
-            const Job& j = local.job;
-            const uint32_t b = nextOf(w) * j.grain;
-            j.chunk(j.ctx, b, uint32_t(std::min<uint64_t>(j.count, uint64_t(b) + j.grain)));
+        while (v - base < size) {  // unsigned: a value below the range is not in it either
+            if (!claimed.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+            const uint32_t b = (firstOf(s, job.chunks) + (v - base)) * job.grain;
+            job.chunk(job.ctx, b, uint32_t(std::min<uint64_t>(job.count, uint64_t(b) + job.grain)));
             ++ran;
+            ++v;
         }
         if (ran > 0) shares_[s].finished.fetch_add(ran, std::memory_order_release);
     }
 
     // Its own share first, then the others' from the next one on, so thieves start apart.
-    void scan(uint32_t me, Local& local) {
-        for (uint32_t k = 0; k < parties_; ++k) drain((me + k) % parties_, local);
+    void scan(uint32_t me, const Snapshot& job) {
+        for (uint32_t k = 0; k < parties_; ++k) drain((me + k) % parties_, job);
     }
 
     bool crowded(Clock::time_point now) const {
         return polite_ || now.time_since_epoch().count() < crowdedUntil_.load(std::memory_order_relaxed);
     }
 
-    // Until the worker's share shows a generation other than `seen`.
-    uint64_t waitForRegion(uint32_t me, uint32_t seen) {
-        std::atomic<uint64_t>& word = shares_[me].word;
-        uint64_t w = word.load(std::memory_order_acquire);
+    // Until the job shows a region after `seen`; returns its `seq`.
+    uint32_t waitForRegion(uint32_t seen) {
+        auto fresh = [&](uint32_t q) { return q != seen && (q & 1) == 0; };
+        uint32_t q = job_.seq.load(std::memory_order_acquire);
+        if (fresh(q)) return q;
         auto start = Clock::now(), last = start;
-        for (uint32_t spins = 1; genOf(w) == seen; ++spins) {
+        for (uint32_t spins = 1;; ++spins) {
             pause();
-            w = word.load(std::memory_order_acquire);
-            if (spins % kYieldEvery != 0 || genOf(w) != seen) continue;
+            q = job_.seq.load(std::memory_order_acquire);
+            if (fresh(q)) return q;
+            if (spins % kYieldEvery != 0) continue;
             const auto now = Clock::now();
             if (now - last > kPreempted)
                 crowdedUntil_.store((now + kCrowdedFor).time_since_epoch().count(), std::memory_order_relaxed);
@@ -255,34 +288,35 @@ private:
             }
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             const uint32_t epoch = wake_.load(std::memory_order_seq_cst);
-            w = word.load(std::memory_order_seq_cst);
-            if (genOf(w) == seen) {
+            if (job_.seq.load(std::memory_order_seq_cst) == seen) {
                 while (wake_.load(std::memory_order_seq_cst) == epoch) sleepUntilWoken(epoch);
-                w = word.load(std::memory_order_acquire);
             }
             if (sleepers_.fetch_sub(1, std::memory_order_seq_cst) > 1) wakeSleepers(2);
             start = last = Clock::now();
         }
-        return w;
     }
 
     void work(uint32_t me) {
         t_index = int(me);
-        Local local;
+        Snapshot job;
+        job.base.resize(parties_);
         uint32_t seen = 0;
         for (;;) {
-            seen = genOf(waitForRegion(me, seen));
+            seen = waitForRegion(seen);
+            if (!read(seen, job)) continue;  // a region it fell behind; the next one is due
             if (stop_.load(std::memory_order_relaxed)) return;
-            scan(me, local);
+            scan(me, job);
         }
     }
 
     const uint32_t parties_;  // the workers and the calling thread
+    JobLine job_;
     std::vector<Share> shares_;
-    // Written by the calling thread only, between regions (read as a claim allows).
-    Job job_;
-    uint32_t gen_ = 0;
-    std::vector<uint64_t> expected_;  // per share: chunks handed out since the pool began
+    std::vector<std::atomic<uint32_t>> extraBases_;  // shares' starts past the job's line
+    // The calling thread's own: chunks handed out per share since the pool began, and its copy
+    // of the region.
+    std::vector<uint64_t> expected_;
+    Snapshot callerJob_;
     bool polite_ = false;
     alignas(128) std::atomic<int> sleepers_{0};
     std::atomic<uint32_t> wake_{0};  // moves on when sleepers are woken

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SlabPool.h"
@@ -23,12 +24,22 @@ void Transform::operator delete(void* p, size_t size) {
     slabPoolOf<Transform>().release(p);
 }
 
+void Transform::layoutChecks() {
+    // The passes over every character touch only the first cache line of a transform.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Transform, localPosition_) < 64 && offsetof(Transform, stamp_) < 64 &&
+                  offsetof(Transform, parent_) + sizeof(Transform*) <= 64 &&
+                  offsetof(Transform, localRotation_) + sizeof(Quat) <= 64);
+#pragma GCC diagnostic pop
+}
+
 const Mat4& Transform::localMatrix() const {
     if (!localMatrix_) localMatrix_ = std::make_unique<Mat4>(1.0f);
-    if (!localMatrixValid_) {
+    if (!(stamp_ & kMatrixValid)) {
         *localMatrix_ = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                        glm::scale(Mat4(1.0f), localScale_);
-        localMatrixValid_ = true;
+        stamp_ |= kMatrixValid;
     }
     return *localMatrix_;
 }
@@ -79,7 +90,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    ++changeStamp_;
+    stamp_ += 2;  // a new stamp; the local values (and their matrix) are the same
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);

@@ -57,7 +57,7 @@ public:
     // that query transforms from several threads at once leave the others to one thread.
     bool worldQueriesOnlyRead() const {
         for (const Transform* p = parent_; p; p = p->parent_) {
-            if (!p->localMatrixValid_) return false;
+            if (!(p->stamp_ & kMatrixValid)) return false;
         }
         return true;
     }
@@ -68,7 +68,7 @@ public:
     // Changes with every write of a local value and every change of parent, so a root whose
     // stamp is the same as before has not moved (a child also moves with its parents). Wraps:
     // compare for equality only.
-    uint32_t changeStamp() const { return changeStamp_; }
+    uint32_t changeStamp() const { return stamp_ >> 1; }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -92,19 +92,24 @@ private:
     // Translation * rotation * scale of the local values.
     const Mat4& localMatrix() const;
     void touched() {
-        localMatrixValid_ = false;
-        ++changeStamp_;
+        // The next stamp, with the matrix no longer valid: (x | 1) + 1 is even and one past
+        // x's stamp either way.
+        stamp_ = (stamp_ | kMatrixValid) + 1;
     }
+    static constexpr uint32_t kMatrixValid = 1;
+    static void layoutChecks();
 
+    // What the passes over many characters read and write (the crowd's write-back, the pose
+    // and visibility passes) is in the first 64 bytes: base, position, rotation, stamp, parent.
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1, 1, 1};
+    // The change stamp (above bit 0) and whether the cached local matrix is up to date (bit 0).
+    mutable uint32_t stamp_ = 0;
     Transform* parent_ = nullptr;
+    Vec3 localScale_{1, 1, 1};
     std::vector<Transform*> children_;
-    // The fields above are written directly only on a new transform, before its first query;
+    // The local values are written directly only on a new transform, before its first query;
     // every other write goes through the setters, which call touched().
-    uint32_t changeStamp_ = 0;
-    mutable bool localMatrixValid_ = false;
     // Made at the first matrix query: most transforms (moving characters and their parts) are
     // read as values and never need one.
     mutable std::unique_ptr<Mat4> localMatrix_;

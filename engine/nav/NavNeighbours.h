@@ -91,8 +91,9 @@ public:
     // For the block at m: per lane, the unit direction away from the candidate
     // times (1 - d / reach); and whether it is bound for the same place and nearer to it, and
     // arrived or waits there, or the probe's goal is within reach (it then holds the probe
-    // back). Lanes outside the mask hold whatever their values give.
-    void push(uint32_t m, NeighbourPush& out) const {
+    // back; worked out only when `withHolds`, else left 0). Lanes outside the mask hold
+    // whatever their values give.
+    void push(uint32_t m, NeighbourPush& out, bool withHolds = true) const {
 #if defined(__SSE2__)
         const __m128 dx = _mm_sub_ps(x_, _mm_loadu_ps(c_.x + m));
         const __m128 dz = _mm_sub_ps(z_, _mm_loadu_ps(c_.z + m));
@@ -104,6 +105,8 @@ public:
         _mm_storeu_ps(out.z, _mm_mul_ps(_mm_mul_ps(dz, inv), weight));
         _mm_storeu_ps(out.weight, weight);
         out.sameSpot = unsigned(_mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(1e-4f))));
+        out.holds = 0;
+        if (!withHolds) return;
         const __m128 goalX = _mm_set1_ps(p_.goalX), goalZ = _mm_set1_ps(p_.goalZ);
         const __m128 ox = _mm_sub_ps(_mm_loadu_ps(c_.destX + m), goalX);
         const __m128 oz = _mm_sub_ps(_mm_loadu_ps(c_.destZ + m), goalZ);
@@ -122,13 +125,13 @@ public:
 #else
         out.sameSpot = 0;
         out.holds = 0;
-        for (unsigned j = 0; j < 4; ++j) lane(m + j, j, out);
+        for (unsigned j = 0; j < 4; ++j) lane(m + j, j, out, withHolds);
 #endif
     }
 
     // The same for candidate i alone, into lane j of out (its bits of sameSpot and holds set,
     // not cleared).
-    void lane(uint32_t i, unsigned j, NeighbourPush& out) const {
+    void lane(uint32_t i, unsigned j, NeighbourPush& out, bool withHolds = true) const {
         const float dx = p_.x - c_.x[i], dz = p_.z - c_.z[i];
         const float reach = (p_.radius + c_.radius[i]) * p_.range;
         const float d = std::sqrt(dx * dx + dz * dz);
@@ -138,6 +141,7 @@ public:
         out.z[j] = (dz * inv) * weight;
         out.weight[j] = weight;
         if (d < 1e-4f) out.sameSpot |= 1u << j;
+        if (!withHolds) return;
         const float reach2 = reach * reach;
         const float ox = c_.destX[i] - p_.goalX, oz = c_.destZ[i] - p_.goalZ;
         if (ox * ox + oz * oz < reach2) {

@@ -5,6 +5,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace engine::nav {
@@ -15,6 +16,35 @@ namespace {
 constexpr float kPlanarTolerance = 0.01f;
 
 const float* vert(const dtMeshTile* tile, unsigned short v) { return &tile->verts[size_t(v) * 3]; }
+
+// dtPointInPolygon's test, inline: whether (x, z) of pt lies inside the polygon verts[0..n).
+inline bool pointInPolygon(const Vec3& pt, const float* verts, int n) {
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* vi = &verts[i * 3];
+        const float* vj = &verts[j * 3];
+        if (((vi[2] > pt.z) != (vj[2] > pt.z)) && (pt.x < (vj[0] - vi[0]) * (pt.z - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// dtDistancePtSegSqr2D's arithmetic, inline: the squared distance in xz from pt to the segment
+// p-q, and where along it (0..1) the nearest point lies.
+inline float distanceToSegmentSq(const float* pt, const float* p, const float* q, float& t) {
+    const float pqx = q[0] - p[0];
+    const float pqz = q[2] - p[2];
+    float dx = pt[0] - p[0];
+    float dz = pt[2] - p[2];
+    const float d = pqx * pqx + pqz * pqz;
+    t = pqx * dx + pqz * dz;
+    if (d > 0) t /= d;
+    if (t < 0) t = 0;
+    else if (t > 1) t = 1;
+    dx = p[0] + t * pqx - pt[0];
+    dz = p[2] + t * pqz - pt[2];
+    return dx * dx + dz * dz;
+}
 
 bool heapLess(float a, float b) { return a > b; }
 
@@ -259,7 +289,7 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         mesh_->getTileAndPolyByRefUnsafe(ref, &t, &q);
         if (q->getType() != DT_POLYTYPE_GROUND) return false;
         for (int k = 0; k < q->vertCount; ++k) dtVcopy(&verts[k * 3], vert(t, q->verts[k]));
-        return dtPointInPolygon(&to.x, verts, q->vertCount);
+        return pointInPolygon(to, verts, q->vertCount);
     };
     auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
     const dtPolyRef base = mesh_->getPolyRefBase(tile);
@@ -268,7 +298,7 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         const float* vj = vert(tile, poly->verts[j]);
         const float* vi = vert(tile, poly->verts[i]);
         float t = 0.0f;
-        if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
+        if (distanceToSegmentSq(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
         if (poly->neis[j] & DT_EXT_LINK) {
             // A tile border: the links on this edge, in link order.
             for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
@@ -286,6 +316,59 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         }
     }
     return kNone;
+}
+
+NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter,
+                                            Vec3& result) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(refs_[start], &tile, &poly);
+    const int nverts = int(poly->vertCount);
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], vert(tile, poly->verts[k]));
+    if (pointInPolygon(to, verts, nverts)) return Slide::kSearch;  // the search ends at `to` itself
+    // The search circle as the search works it out.
+    float searchPos[3];
+    dtVlerp(searchPos, &from.x, &to.x, 0.5f);
+    const float searchRadSqr = dtSqr(dtVdist(&from.x, &to.x) / 2.0f + 0.001f);
+    auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    float bestDist = FLT_MAX;
+    bool found = false;
+    // Edge by edge as the search visits them: an edge with no neighbour that passes is a wall,
+    // and the nearest point of the walls so far is kept; a neighbour within the circle would
+    // be searched next.
+    for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
+        bool wall = true;
+        if (poly->neis[j] & DT_EXT_LINK) {
+            for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const dtLink& link = tile->links[l];
+                if (link.edge != j || link.ref == 0) continue;
+                const dtMeshTile* nt = nullptr;
+                const dtPoly* np = nullptr;
+                mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
+                if (passes(np)) wall = false;
+            }
+        } else if (poly->neis[j]) {
+            wall = !passes(&tile->polys[poly->neis[j] - 1]);
+        }
+        const float* vj = &verts[j * 3];
+        const float* vi = &verts[i * 3];
+        float t = 0.0f;
+        if (wall) {
+            const float d = distanceToSegmentSq(&to.x, vj, vi, t);
+            if (d < bestDist) {
+                dtVlerp(best, vj, vi, t);
+                bestDist = d;
+                found = true;
+            }
+        } else if (distanceToSegmentSq(searchPos, vj, vi, t) <= searchRadSqr) {
+            return Slide::kSearch;
+        }
+    }
+    if (!found) return Slide::kStuck;
+    result = Vec3(best[0], best[1], best[2]);
+    return Slide::kSlid;
 }
 
 bool NavPolyIndex::portalMid(uint32_t from, uint32_t to, Vec3& mid) const {

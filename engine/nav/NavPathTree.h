@@ -60,6 +60,13 @@ public:
     // and the first that holds `to` is returned, which is where the search stops with `to`
     // itself as the result. kNone: none of them holds it, the full search must answer.
     uint32_t neighbourHolding(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter) const;
+    // The answer Detour's moveAlongSurface gives when its search ends in the start polygon
+    // itself: `to` lies outside `start` (dense) and no neighbour of it that passes the filter is
+    // within the search circle, so the search looks no further and ends at the point of
+    // start's walls nearest `to` (kSlid, into `result`), or finds nothing when start has no
+    // wall (kStuck). kSearch: the search would go on into neighbours, the full search must answer.
+    enum class Slide : uint8_t { kSlid, kStuck, kSearch };
+    Slide wallSlide(uint32_t start, const Vec3& from, const Vec3& to, const dtQueryFilter& filter, Vec3& result) const;
     // Midpoint of the shared edge through which `from` reaches its neighbour `to`.
     bool portalMid(uint32_t from, uint32_t to, Vec3& mid) const;
 

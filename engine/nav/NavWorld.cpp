@@ -1174,12 +1174,13 @@ void NavWorld::separate(uint32_t b, uint32_t e, Worker& w) const {
         // Past the cap: only the first ones in cell order count.
         for (; count > left; --count) bits &= ~(1u << (31 - std::countl_zero(bits)));
         NeighbourPush lanes;
+        // Whether someone holds it back is asked only until someone does.
         if (count == 1) {
             // One neighbour in the block (the common case in a thin crowd): that lane alone.
             const unsigned j = unsigned(std::countr_zero(bits));
-            test.lane(m0 + j, j, lanes);
+            test.lane(m0 + j, j, lanes, !settled);
         } else {
-            test.push(m0, lanes);
+            test.push(m0, lanes, !settled);
         }
         settled = settled || (bits & lanes.holds) != 0;
         if (bits & lanes.sameSpot) {
@@ -1263,6 +1264,12 @@ void NavWorld::moveAgent(uint32_t i, const Vec3& target, Vec3& v, float dt, Work
         if (!polys_.planeHeight(next, target.x, target.z, y)) w.query->getPolyHeight(polys_.ref(next), &target.x, &y);
         np.y = y;
         poly_[i] = next;
+    } else if (Vec3 slid(0.0f); polys_.wallSlide(poly_[i], p, target, *filter_, slid) == NavPolyIndex::Slide::kSlid) {
+        // Against a wall with no way on within reach: slid along it, where the surface walk
+        // would end, without the walk.
+        float y = slid.y;
+        if (!polys_.planeHeight(poly_[i], slid.x, slid.z, y)) w.query->getPolyHeight(polys_.ref(poly_[i]), &slid.x, &y);
+        np = Vec3(slid.x, y, slid.z);
     } else {
         constexpr int kMaxVisited = 16;
         dtPolyRef visited[kMaxVisited];

@@ -128,7 +128,7 @@ private:
     // Whether every behaviour of the body's object that handles `wanted` (a CallbackBits
     // contact bit) ignores contacts now; false when that is not known. Only reads. `lines`
     // gets what delivering to it will read first (collider, object, transform, receivers,
-    // first handler), or nulls.
+    // first handler, the object's components), or nulls.
     bool ignoredBy(BodyHandle h, uint32_t wanted, const void** lines) const;
     // Receivers of list entry k, worked out again from its object's components.
     void refreshReceivers(uint32_t k);
@@ -151,11 +151,18 @@ private:
     std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
     std::vector<PhysicsWorld::PoseBounds> poseBounds_;  // scratch of the pose pass, per worker
     std::vector<BodyPose> one_;       // scratch of sync
+    std::vector<BodyPose> left_;      // scratch: the pose pass's entries left to setPoses
+    static constexpr uint32_t kPoseBlock = 1024;  // the pose pass's grain
+    std::vector<uint8_t> blockLeft_;  // scratch: per block of the list, whether an entry is left
+    std::vector<uint8_t> blockSerial_;  // scratch: per block, whether the main thread has one
     std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
     std::atomic<bool> posesLeft_{false};  // some entry of poses_ is left to setPoses
     std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on
     std::vector<const void*> ahead_;  // scratch: per event, kLinesPerEvent addresses to prefetch
-    static constexpr uint32_t kLinesPerSide = 5, kLinesPerEvent = 2 * kLinesPerSide;
+    // Per side: collider, object, transform, receivers, first handler, the object's component
+    // list and its first kComponentLines components.
+    static constexpr uint32_t kComponentLines = 10, kFirstComponentLine = 6;
+    static constexpr uint32_t kLinesPerSide = kFirstComponentLine + kComponentLines, kLinesPerEvent = 2 * kLinesPerSide;
     std::vector<engine::core::Ref<engine::core::Behaviour>> calls_;  // scratch of deliver
 };
 

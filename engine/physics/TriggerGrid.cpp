@@ -333,35 +333,43 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
             uint32_t* cs = &stripStart_[size_t(c) * stride];
             std::fill(cs, cs + stride, 0u);
             const uint32_t b = chunkBegin(c), e = chunkBegin(c + 1);
+            // The layout in locals: the stores below could alias the members.
+            const double originX = minX_, originZ = minZ_, inv = inv_;
+            const float halfCell = static_cast<float>(0.5 * cell_);  // exact: a float times a power of two
+            const uint32_t lastX = nx_ - 1, lastZ = nz_ - 1, present = present_, passiveStrip = strips_;
+            const uint32_t* stripOfRow = stripOfRow_.data();
+            uint32_t* cellOf = cellOf_.data();
+            uint32_t* stripOf = stripOf_.data();
             for (uint32_t i = b; i < e; ++i) {
                 const Member& m = members[i];
-                cellOf_[i] = kNoCell;
-                stripOf_[i] = kNoCell;
                 ++ch.layerCount[m.layer];
                 // Meets no layer any member is on: it cannot be in a pair.
-                if ((matrix.row(static_cast<int>(m.layer)) & present_) == 0) continue;
-                if (2.0 * m.r > cell_) {
-                    ch.large.push_back(i);
+                if ((matrix.row(static_cast<int>(m.layer)) & present) == 0 || m.r > halfCell) {
+                    cellOf[i] = kNoCell;
+                    stripOf[i] = kNoCell;
+                    if (m.r > halfCell && (matrix.row(static_cast<int>(m.layer)) & present) != 0) ch.large.push_back(i);
                     continue;
                 }
                 // Never below the minimum, so truncation is the floor.
-                const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - minX_) * inv_), nx_ - 1);
-                const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - minZ_) * inv_), nz_ - 1);
-                cellOf_[i] = (iz << 16) | ix;
+                const uint32_t ix = std::min(static_cast<uint32_t>((static_cast<double>(m.x) - originX) * inv), lastX);
+                const uint32_t iz = std::min(static_cast<uint32_t>((static_cast<double>(m.z) - originZ) * inv), lastZ);
+                cellOf[i] = (iz << 16) | ix;
                 if (m.layer == passive) {
-                    stripOf_[i] = strips_;
+                    stripOf[i] = passiveStrip;
                     ch.passive.push_back(i);
                     continue;
                 }
-                stripOf_[i] = stripOfRow_[iz];
-                ++cs[stripOf_[i] + 1];
+                const uint32_t strip = stripOfRow[iz];
+                stripOf[i] = strip;
+                ++cs[strip + 1];
             }
             cs[0] = b;
             for (uint32_t k = 0; k < strips_; ++k) cs[k + 1] += cs[k];
             // Fill with cursors cs[k] (each ends at the start of strip k + 1), then shift back.
+            uint32_t* byStrip = byStrip_.data();
             for (uint32_t i = b; i < e; ++i) {
-                if (stripOf_[i] >= strips_) continue;
-                byStrip_[cs[stripOf_[i]]++] = i;
+                if (stripOf[i] >= passiveStrip) continue;
+                byStrip[cs[stripOf[i]]++] = i;
             }
             for (uint32_t k = strips_; k > 0; --k) cs[k] = cs[k - 1];
             cs[0] = b;

@@ -22,7 +22,9 @@ TEST(SlabPoolTest, HandsOutAlignedSlotsSideBySideAndReusesReleasedOnes) {
     for (size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(addr(slots[i]) % 128, 0u) << i;
         // Within a block each slot follows the one before.
-        if (i % 8 != 0) EXPECT_EQ(addr(slots[i]), addr(slots[i - 1]) + 128) << i;
+        if (i % 8 != 0) {
+            EXPECT_EQ(addr(slots[i]), addr(slots[i - 1]) + 128) << i;
+        }
     }
     EXPECT_EQ(pool.liveCount(), 20u);
     EXPECT_EQ(pool.blockCount(), 3u);
@@ -73,23 +75,29 @@ using SlabObjectsTest = testsupport::EngineTest;
 TEST_F(SlabObjectsTest, ObjectsMadeTogetherHaveTheirTransformsSideBySideAndGiveThemBack) {
     SlabPool& transforms = slabPoolOf<Transform>();
     SlabPool& objects = slabPoolOf<GameObject>();
+    const size_t heldAtStart = transforms.bytesHeld();
+    // Earlier tests may have left freed slots in the blocks; objects made first take those.
+    std::vector<GameObject*> fillers;
+    const size_t room = transforms.bytesHeld() / transforms.slotSize() - transforms.liveCount();
+    for (size_t i = 0; i < room; ++i) fillers.push_back(&scene().createObject("filler"));
     const size_t transformsBefore = transforms.liveCount(), objectsBefore = objects.liveCount();
     std::vector<GameObject*> made;
     for (int i = 0; i < 2000; ++i) made.push_back(&scene().createObject("o"));
     EXPECT_EQ(transforms.liveCount(), transformsBefore + 2000);
     EXPECT_EQ(objects.liveCount(), objectsBefore + 2000);
-    // Most of them one slot after the one made before (a block boundary or a reused hole
-    // breaks the run now and then).
+    // Each one slot after the one made before, but where a new block starts.
     int adjacent = 0;
     for (size_t i = 1; i < made.size(); ++i) {
         if (addr(&made[i]->transform()) == addr(&made[i - 1]->transform()) + transforms.slotSize()) ++adjacent;
     }
-    EXPECT_GT(adjacent, 1900);
+    EXPECT_GE(adjacent, 2000 - 1 - int(2000 / 256) - 1);
     for (GameObject* go : made) scene().destroy(*go);
+    for (GameObject* go : fillers) scene().destroy(*go);
     frames(1);
-    EXPECT_EQ(transforms.liveCount(), transformsBefore);
-    EXPECT_EQ(objects.liveCount(), objectsBefore);
-    EXPECT_LE(transforms.bytesHeld(), (transformsBefore / 256 + 2) * 256 * transforms.slotSize());
+    EXPECT_EQ(transforms.liveCount(), transformsBefore - fillers.size());
+    EXPECT_EQ(objects.liveCount(), objectsBefore - fillers.size());
+    // The blocks taken for the 2000 went back, but for the one empty block kept.
+    EXPECT_LE(transforms.bytesHeld(), heldAtStart + 256 * transforms.slotSize());
 }
 
 }  // namespace

@@ -921,3 +921,57 @@ TEST_F(NavWorldTest, StepIntoANeighbourEndsWhereTheSurfaceWalkEnds) {
     EXPECT_GT(crossings, 1000);
     EXPECT_GT(stepped, crossings / 2);
 }
+
+TEST_F(NavWorldTest, StepAgainstAWallEndsWhereTheSurfaceWalkEnds) {
+    // Moves from inside a polygon to a point outside it that no neighbour holds: whenever the
+    // wall shortcut answers, Detour's own walk along the surface ends on that very point of
+    // the start polygon's walls (or finds nothing where the shortcut says so); and the shortcut
+    // answers most such moves of a walking agent's size.
+    NavPolyIndex index;
+    index.build(mesh_->detour());
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    ASSERT_TRUE(dtStatusSucceed(query->init(&mesh_->detour(), 256)));
+    dtQueryFilter filter;
+    filter.setIncludeFlags(kNavPolyWalkable);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> coord(-34.0f, 34.0f), step(-0.3f, 0.3f), wide(-2.0f, 2.0f);
+    int walls = 0, slid = 0, searched = 0;
+    for (int k = 0; k < 40000; ++k) {
+        const Vec3 probe(coord(rng), 0.0f, coord(rng));
+        const float ext[3] = {0.5f, 2.0f, 0.5f};
+        dtPolyRef ref = 0;
+        float on[3];
+        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) continue;
+        const uint32_t start = index.dense(uint32_t(ref));
+        const Vec3 from(on[0], on[1], on[2]);
+        if (!index.contains(start, from.x, from.z)) continue;
+        const bool small = k % 4 != 0;
+        const Vec3 to(from.x + (small ? step(rng) : wide(rng)), from.y, from.z + (small ? step(rng) : wide(rng)));
+        if (index.contains(start, to.x, to.z) || index.neighbourHolding(start, from, to, filter) != NavPolyIndex::kNone)
+            continue;
+        ++walls;
+        Vec3 result(0.0f);
+        const NavPolyIndex::Slide slide = index.wallSlide(start, from, to, filter, result);
+        if (slide == NavPolyIndex::Slide::kSearch) {
+            ++searched;
+            continue;
+        }
+        float reached[3];
+        dtPolyRef visited[16];
+        int nvisited = 0;
+        ASSERT_TRUE(dtStatusSucceed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, reached, visited, &nvisited, 16)));
+        if (slide == NavPolyIndex::Slide::kStuck) {
+            EXPECT_EQ(nvisited, 0);
+            continue;
+        }
+        ++slid;
+        ASSERT_EQ(nvisited, 1);
+        EXPECT_EQ(visited[0], ref);
+        EXPECT_EQ(std::memcmp(reached, &result.x, sizeof reached), 0)
+            << "(" << reached[0] << ", " << reached[2] << ") vs (" << result.x << ", " << result.z << ")";
+    }
+    dtFreeNavMeshQuery(query);
+    EXPECT_GT(walls, 500);
+    EXPECT_GT(slid, walls / 2);
+    EXPECT_GT(searched, 0);  // moves that reach past a neighbour's edge are left to the full search
+}
