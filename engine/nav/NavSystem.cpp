@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <cstdlib>
-#include <string>
 
 #include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
@@ -188,7 +186,6 @@ void NavSystem::readBack(uint32_t k) {
 }
 
 void NavSystem::registerAgent(NavMeshAgent& agent) {
-    crowdOrderValid_ = false;
     core::Transform& t = agent.transform();
     agent.handle_ = world_.addAgent(t.position(), agent.params_);
     world_.setRotation(agent.handle_, t.rotation());
@@ -206,7 +203,6 @@ void NavSystem::registerAgent(NavMeshAgent& agent) {
 }
 
 void NavSystem::unregisterAgent(NavMeshAgent& agent) {
-    crowdOrderValid_ = false;
     world_.removeAgent(agent.handle_);
     const uint32_t i = indexOf(agent);
     if (i != kNoIndex) {
@@ -265,33 +261,6 @@ void NavSystem::follow(uint32_t k) {
     place(k);
 }
 
-void NavSystem::refreshCrowdOrder() {
-    const auto n = uint32_t(agents_.size());
-    if (crowdOrderVersion_ == world_.orderVersion() && crowdOrderRows_ == n && crowdOrderValid_) return;
-    crowdOrderVersion_ = world_.orderVersion();
-    crowdOrderRows_ = n;
-    crowdOrderValid_ = true;
-    // Rows by the crowd's storage index (dense, below the crowd's size): a scatter, then the
-    // rows that have an agent in that order.
-    uint32_t most = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t s = world_.storageIndex(handles_[k]);
-        if (s != ~0u) most = std::max(most, s + 1);
-    }
-    byStorage_.assign(most, kNoIndex);
-    crowdOrder_.clear();
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t s = world_.storageIndex(handles_[k]);
-        if (s != ~0u) {
-            byStorage_[s] = k;
-        } else {
-            crowdOrder_.push_back(k);  // not in the crowd: pose() leaves it alone
-        }
-    }
-    for (const uint32_t k : byStorage_)
-        if (k != kNoIndex) crowdOrder_.push_back(k);
-}
-
 void NavSystem::onNavigation(float dt) {
     using core::FrameProfile;
     static const int kCheckPhase = FrameProfile::id("navigation NavSystem: moved by hand");
@@ -321,12 +290,6 @@ void NavSystem::onNavigation(float dt) {
     if (part) part.emplace(kWritePhase);
     // Each root agent writes only its own transform, so those split across workers; agents
     // under a parent are listed per chunk and placed after, on this thread, in row order.
-    static const bool crowdOrder = [] {
-        const char* v = std::getenv("THRONG_GLUE_ORDER");
-        return v && std::string(v) == "crowd";
-    }();
-    if (crowdOrder) refreshCrowdOrder();
-    const uint32_t* order = crowdOrder ? crowdOrder_.data() : nullptr;
     const uint32_t parts = std::clamp<uint32_t>(n / 256, 1, 256);
     if (nested_.size() < parts) nested_.resize(parts);
     core::Parallel::forRange(parts, 1, [&](uint32_t cb, uint32_t ce) {
@@ -334,8 +297,7 @@ void NavSystem::onNavigation(float dt) {
             std::vector<uint32_t>& nested = nested_[c];
             nested.clear();
             const auto b = uint32_t(uint64_t(n) * c / parts), e = uint32_t(uint64_t(n) * (c + 1) / parts);
-            for (uint32_t j = b; j < e; ++j) {
-                const uint32_t k = order ? order[j] : j;
+            for (uint32_t k = b; k < e; ++k) {
                 core::Transform& t = *transforms_[k];
                 if (t.parent()) {  // after the split: its world pose fills its parents' caches
                     nested.push_back(k);
@@ -362,14 +324,6 @@ void NavSystem::onNavigation(float dt) {
             }
         }
     });
-    if (order) {
-        // Listed in the crowd's order: placed in row order all the same.
-        nestedAll_.clear();
-        for (uint32_t c = 0; c < parts; ++c) nestedAll_.insert(nestedAll_.end(), nested_[c].begin(), nested_[c].end());
-        std::sort(nestedAll_.begin(), nestedAll_.end());
-        nested_[0].swap(nestedAll_);
-        for (uint32_t c = 1; c < parts; ++c) nested_[c].clear();
-    }
     for (uint32_t c = 0; c < parts; ++c)
         for (const uint32_t k : nested_[c]) {
             core::Transform& t = *transforms_[k];

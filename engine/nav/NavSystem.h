@@ -121,14 +121,6 @@ private:
     std::vector<Written> written_;
     std::vector<std::vector<uint32_t>> moved_;   // scratch: per chunk, agents to follow
     std::vector<std::vector<uint32_t>> nested_;  // scratch: per chunk, agents under a parent
-    // The rows in the crowd's storage order, refreshed when the crowd reorders or rows change.
-    void refreshCrowdOrder();
-    std::vector<uint32_t> crowdOrder_;
-    std::vector<uint32_t> byStorage_;
-    std::vector<uint32_t> nestedAll_;
-    uint32_t crowdOrderVersion_ = 0;
-    uint32_t crowdOrderRows_ = 0;
-    bool crowdOrderValid_ = false;
     std::vector<PathTarget> targets_;
     void moveTarget(PathTarget& p, const core::Transform& t);
     std::vector<uint32_t> moving_;  // indices of the moving targets, while movingListed_

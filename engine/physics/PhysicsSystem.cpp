@@ -364,16 +364,17 @@ void PhysicsSystem::onFixedStep(float dt) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
                 serial_[k] = 1;
-                std::atomic_ref<uint8_t>(blockSerial_[k / kPoseBlock]).store(1, std::memory_order_relaxed);
+                __atomic_store_n(&blockSerial_[k / kPoseBlock], uint8_t(1), __ATOMIC_RELAXED);
                 continue;
             }
             prepare(k, poses_[k]);
         }
         if (world_.poseInPlace(poses_.data() + b, e - b, bounds) > 0) {
             posesLeft_.store(true, std::memory_order_relaxed);
-            // Two chunks can share a block (the pool may widen the grain): relaxed atomic marks.
+            // Two chunks can share a block (the pool may widen the grain): relaxed atomic marks
+            // (the builtin, as the browser build's library has no std::atomic_ref).
             for (uint32_t j = b / kPoseBlock; j <= (e - 1) / kPoseBlock; ++j)
-                std::atomic_ref<uint8_t>(blockLeft_[j]).store(1, std::memory_order_relaxed);
+                __atomic_store_n(&blockLeft_[j], uint8_t(1), __ATOMIC_RELAXED);
         }
         PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         mine.minX = std::min(mine.minX, bounds.minX);

@@ -195,7 +195,8 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) 
     const float walkAccel = static_cast<float>(f->walkingAccel);
     NavMeshAgent* agent = nullptr;
     bool reachesAgent = false;
-    if (following || requestDue || !knownPace(a, *f, in, walkSpeed, walkAccel)) {
+    const bool paceKnown = !following && !requestDue && knownPace(a, *f, in, walkSpeed, walkAccel);
+    if (!paceKnown) {
         agent = f->thisAgent.get();
         reachesAgent =
             agent && (following || requestDue || agent->speed() != walkSpeed || agent->acceleration() != walkAccel);
@@ -228,7 +229,7 @@ uint8_t stepAlone(FollowAgent& a, const FrameInputs& in, DestinationMark& mark) 
         return kFile;
     }
     if (reachesAgent) agent->setMotion(walkSpeed, walkAccel);
-    rememberPace(a, *f, in, walkSpeed, walkAccel);
+    if (!paceKnown) rememberPace(a, *f, in, walkSpeed, walkAccel);  // the record is left clean when it knew
     return kDone;
 }
 
@@ -298,7 +299,7 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
     NavMeshAgent::beginRequests();
     engine::core::Parallel::forRange(blocks, 1, [&](uint32_t bb, uint32_t be) {
         for (uint32_t k = bb; k < be; ++k) {
-            std::vector<Deferred>& out = deferred_[k];
+            std::vector<Deferred>& out = deferred_[k].left;
             out.clear();
             const uint32_t end = std::min(count, (k + 1) * kBlock);
             for (uint32_t i = k * kBlock; i < end; ++i) {
@@ -309,7 +310,7 @@ void GX_MoveToTargetSystem::onUpdate(engine::ecs::Registry& registry) {
         }
     });
     for (uint32_t k = 0; k < blocks; ++k) {
-        for (const Deferred& d : deferred_[k]) {
+        for (const Deferred& d : deferred_[k].left) {
             if (d.inOrder)
                 step(agents[d.index], in);
             else

@@ -38,7 +38,10 @@ public:
 private:
     // Per block of followers, in order: what is left of them this frame. Blocks are fixed
     // ranges, so the in-order pass reads them the same way on any number of threads.
-    std::vector<std::vector<Deferred>> deferred_;
+    struct alignas(64) Block {  // a cache line each: the workers fill neighbouring blocks at once
+        std::vector<Deferred> left;
+    };
+    std::vector<Block> deferred_;
 };
 
 }  // namespace game
