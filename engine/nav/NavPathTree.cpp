@@ -17,6 +17,18 @@ constexpr float kPlanarTolerance = 0.01f;
 
 const float* vert(const dtMeshTile* tile, unsigned short v) { return &tile->verts[size_t(v) * 3]; }
 
+// dtPointInPolygon's test, inline: whether (x, z) of pt lies inside the polygon verts[0..n).
+inline bool pointInPolygon(const Vec3& pt, const float* verts, int n) {
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* vi = &verts[i * 3];
+        const float* vj = &verts[j * 3];
+        if (((vi[2] > pt.z) != (vj[2] > pt.z)) && (pt.x < (vj[0] - vi[0]) * (pt.z - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+            inside = !inside;
+    }
+    return inside;
+}
+
 // dtDistancePtSegSqr2D's arithmetic, inline: the squared distance in xz from pt to the segment
 // p-q, and where along it (0..1) the nearest point lies.
 inline float distanceToSegmentSq(const float* pt, const float* p, const float* q, float& t) {
@@ -277,7 +289,7 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         mesh_->getTileAndPolyByRefUnsafe(ref, &t, &q);
         if (q->getType() != DT_POLYTYPE_GROUND) return false;
         for (int k = 0; k < q->vertCount; ++k) dtVcopy(&verts[k * 3], vert(t, q->verts[k]));
-        return dtPointInPolygon(&to.x, verts, q->vertCount);
+        return pointInPolygon(to, verts, q->vertCount);
     };
     auto passes = [&](const dtPoly* q) { return (q->flags & filter.getIncludeFlags()) && !(q->flags & filter.getExcludeFlags()); };
     const dtPolyRef base = mesh_->getPolyRefBase(tile);
@@ -286,7 +298,7 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         const float* vj = vert(tile, poly->verts[j]);
         const float* vi = vert(tile, poly->verts[i]);
         float t = 0.0f;
-        if (dtDistancePtSegSqr2D(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
+        if (distanceToSegmentSq(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
         if (poly->neis[j] & DT_EXT_LINK) {
             // A tile border: the links on this edge, in link order.
             for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
@@ -314,15 +326,7 @@ NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, co
     const int nverts = int(poly->vertCount);
     float verts[DT_VERTS_PER_POLYGON * 3];
     for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], vert(tile, poly->verts[k]));
-    // The search ends at `to` itself when start holds it (Detour's point test, inline).
-    bool inside = false;
-    for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
-        const float* vi = &verts[i * 3];
-        const float* vj = &verts[j * 3];
-        if (((vi[2] > to.z) != (vj[2] > to.z)) && (to.x < (vj[0] - vi[0]) * (to.z - vi[2]) / (vj[2] - vi[2]) + vi[0]))
-            inside = !inside;
-    }
-    if (inside) return Slide::kSearch;
+    if (pointInPolygon(to, verts, nverts)) return Slide::kSearch;  // the search ends at `to` itself
     // The search circle as the search works it out.
     float searchPos[3];
     dtVlerp(searchPos, &from.x, &to.x, 0.5f);

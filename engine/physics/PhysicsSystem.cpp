@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -355,18 +356,25 @@ void PhysicsSystem::onFixedStep(float dt) {
     serial_.assign(n, 0);
     poseBounds_.assign(static_cast<size_t>(engine::core::Parallel::maxWorkers()), PhysicsWorld::PoseBounds::empty());
     posesLeft_.store(false, std::memory_order_relaxed);
-    engine::core::Parallel::forRange(n, 1024, [this](uint32_t b, uint32_t e) {
+    blockLeft_.assign((n + kPoseBlock - 1) / kPoseBlock, 0);
+    blockSerial_.assign(blockLeft_.size(), 0);
+    engine::core::Parallel::forRange(n, kPoseBlock, [this](uint32_t b, uint32_t e) {
         PhysicsWorld::PoseBounds bounds = PhysicsWorld::PoseBounds::empty();  // kept local: no shared line
         for (uint32_t k = b; k < e; ++k) {
             if (rows_[k].dirty || rows_[k].transform->parent()) {
                 poses_[k].what = 0;
                 serial_[k] = 1;
-                posesLeft_.store(true, std::memory_order_relaxed);
+                std::atomic_ref<uint8_t>(blockSerial_[k / kPoseBlock]).store(1, std::memory_order_relaxed);
                 continue;
             }
             prepare(k, poses_[k]);
         }
-        if (world_.poseInPlace(poses_.data() + b, e - b, bounds) > 0) posesLeft_.store(true, std::memory_order_relaxed);
+        if (world_.poseInPlace(poses_.data() + b, e - b, bounds) > 0) {
+            posesLeft_.store(true, std::memory_order_relaxed);
+            // Two chunks can share a block (the pool may widen the grain): relaxed atomic marks.
+            for (uint32_t j = b / kPoseBlock; j <= (e - 1) / kPoseBlock; ++j)
+                std::atomic_ref<uint8_t>(blockLeft_[j]).store(1, std::memory_order_relaxed);
+        }
         PhysicsWorld::PoseBounds& mine = poseBounds_[static_cast<size_t>(engine::core::Parallel::workerIndex())];
         mine.minX = std::min(mine.minX, bounds.minX);
         mine.maxX = std::max(mine.maxX, bounds.maxX);
@@ -377,6 +385,10 @@ void PhysicsSystem::onFixedStep(float dt) {
     });
     for (const PhysicsWorld::PoseBounds& bounds : poseBounds_) world_.addPoseBounds(bounds);
     for (uint32_t k = 0; k < n; ++k) {
+        if (!blockSerial_[k / kPoseBlock]) {
+            k = (k / kPoseBlock + 1) * kPoseBlock - 1;  // the next block
+            continue;
+        }
         if (!serial_[k]) continue;
         Row& r = rows_[k];
         if (r.dirty) {
@@ -390,9 +402,22 @@ void PhysicsSystem::onFixedStep(float dt) {
             r.dirty = false;
         }
         prepare(k, poses_[k]);
+        if (poses_[k].what != 0) {
+            blockLeft_[k / kPoseBlock] = 1;
+            posesLeft_.store(true, std::memory_order_relaxed);
+        }
     }
-    // Most steps leave nothing: every entry was posed in place.
-    if (posesLeft_.load(std::memory_order_relaxed)) world_.setPoses(poses_);
+    // Most steps leave nothing: every entry was posed in place. Otherwise only the entries
+    // left go, in list order (the blocks of the list that have one).
+    if (posesLeft_.load(std::memory_order_relaxed)) {
+        left_.clear();
+        for (uint32_t j = 0; j < blockLeft_.size(); ++j) {
+            if (!blockLeft_[j]) continue;
+            for (uint32_t k = j * kPoseBlock, e = std::min(n, k + kPoseBlock); k < e; ++k)
+                if (poses_[k].what != 0) left_.push_back(poses_[k]);
+        }
+        if (!left_.empty()) world_.setPoses(left_);
+    }
     for (Collider* c : remake_) {
         remove(*c);
         add(*c);

@@ -151,6 +151,10 @@ private:
     std::vector<BodyPose> poses_;     // scratch of the pose pass, by list index
     std::vector<PhysicsWorld::PoseBounds> poseBounds_;  // scratch of the pose pass, per worker
     std::vector<BodyPose> one_;       // scratch of sync
+    std::vector<BodyPose> left_;      // scratch: the pose pass's entries left to setPoses
+    static constexpr uint32_t kPoseBlock = 1024;  // the pose pass's grain
+    std::vector<uint8_t> blockLeft_;  // scratch: per block of the list, whether an entry is left
+    std::vector<uint8_t> blockSerial_;  // scratch: per block, whether the main thread has one
     std::vector<uint8_t> serial_;     // scratch: entries the pass leaves to the main thread
     std::atomic<bool> posesLeft_{false};  // some entry of poses_ is left to setPoses
     std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on
