@@ -163,6 +163,21 @@ void NavPolyIndex::build(const dtNavMesh& mesh) {
 
 namespace {
 
+// Calls f(ref, poly) for each polygon linked across the tile-border edge `edge` of `poly`, in
+// link order (the order Detour's searches visit them), until f returns true; true if one did.
+template <class F>
+bool forEachBorderLink(const dtNavMesh& mesh, const dtMeshTile* tile, const dtPoly* poly, int edge, F&& f) {
+    for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+        const dtLink& link = tile->links[l];
+        if (link.edge != edge || link.ref == 0) continue;
+        const dtMeshTile* nt = nullptr;
+        const dtPoly* np = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
+        if (f(link.ref, np)) return true;
+    }
+    return false;
+}
+
 // Twice the signed area of the triangle (a, b, c) seen from above, with Detour's sign.
 float triArea2D(const Vec3& a, const Vec3& b, const Vec3& c) {
     return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
@@ -301,14 +316,12 @@ uint32_t NavPolyIndex::neighbourHolding(uint32_t start, const Vec3& from, const 
         if (distanceToSegmentSq(searchPos, vj, vi, t) > searchRadSqr) continue;  // outside the search circle
         if (poly->neis[j] & DT_EXT_LINK) {
             // A tile border: the links on this edge, in link order.
-            for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
-                const dtLink& link = tile->links[l];
-                if (link.edge != j || link.ref == 0) continue;
-                const dtMeshTile* nt = nullptr;
-                const dtPoly* np = nullptr;
-                mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
-                if (passes(np) && holds(link.ref)) return dense(uint32_t(link.ref));
-            }
+            dtPolyRef held = 0;
+            if (forEachBorderLink(*mesh_, tile, poly, j, [&](dtPolyRef ref, const dtPoly* np) {
+                    held = ref;
+                    return passes(np) && holds(ref);
+                }))
+                return dense(uint32_t(held));
         } else {
             const unsigned int idx = unsigned(poly->neis[j] - 1);
             const dtPolyRef ref = base | dtPolyRef(idx);
@@ -341,14 +354,7 @@ NavPolyIndex::Slide NavPolyIndex::wallSlide(uint32_t start, const Vec3& from, co
     for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
         bool wall = true;
         if (poly->neis[j] & DT_EXT_LINK) {
-            for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
-                const dtLink& link = tile->links[l];
-                if (link.edge != j || link.ref == 0) continue;
-                const dtMeshTile* nt = nullptr;
-                const dtPoly* np = nullptr;
-                mesh_->getTileAndPolyByRefUnsafe(link.ref, &nt, &np);
-                if (passes(np)) wall = false;
-            }
+            wall = !forEachBorderLink(*mesh_, tile, poly, j, [&](dtPolyRef, const dtPoly* np) { return passes(np); });
         } else if (poly->neis[j]) {
             wall = !passes(&tile->polys[poly->neis[j] - 1]);
         }

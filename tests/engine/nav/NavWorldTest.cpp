@@ -881,28 +881,55 @@ TEST_F(NavWorldTest, PolygonClearanceAgreesWithThePointTest) {
     EXPECT_GT(outside, 100);
 }
 
+namespace {
+
+// An index over a mesh and a Detour query of its own, to hold the shortcuts against Detour's
+// walk along the surface from points inside polygons.
+struct SurfaceWalk {
+    NavPolyIndex index;
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    dtQueryFilter filter;
+    bool ready = false;
+    explicit SurfaceWalk(const dtNavMesh& mesh) {
+        index.build(mesh);
+        ready = query && dtStatusSucceed(query->init(&mesh, 256));
+        filter.setIncludeFlags(kNavPolyWalkable);
+    }
+    ~SurfaceWalk() { dtFreeNavMeshQuery(query); }
+    SurfaceWalk(const SurfaceWalk&) = delete;
+    SurfaceWalk& operator=(const SurfaceWalk&) = delete;
+    // The mesh's nearest point to `probe` when it lies inside its polygon (`ref`, `start`).
+    bool pointInside(const Vec3& probe, dtPolyRef& ref, uint32_t& start, Vec3& from) const {
+        const float ext[3] = {0.5f, 2.0f, 0.5f};
+        float on[3];
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) return false;
+        start = index.dense(uint32_t(ref));
+        from = Vec3(on[0], on[1], on[2]);
+        return index.contains(start, from.x, from.z);
+    }
+};
+
+}  // namespace
+
 TEST_F(NavWorldTest, StepIntoANeighbourEndsWhereTheSurfaceWalkEnds) {
     // Moves from inside a polygon to a point outside it, over the fixture's polygons: whenever
     // the shortcut names a neighbour, Detour's own walk along the surface ends at the target
     // itself in that neighbour; and the shortcut answers most short steps over an edge.
-    NavPolyIndex index;
-    index.build(mesh_->detour());
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    ASSERT_TRUE(dtStatusSucceed(query->init(&mesh_->detour(), 256)));
-    dtQueryFilter filter;
-    filter.setIncludeFlags(kNavPolyWalkable);
+    SurfaceWalk walk(mesh_->detour());
+    ASSERT_TRUE(walk.ready);
+    const NavPolyIndex& index = walk.index;
+    const dtNavMeshQuery* query = walk.query;
+    const dtQueryFilter& filter = walk.filter;
     std::mt19937 rng(8);
     std::uniform_real_distribution<float> coord(-30.0f, 30.0f), step(-1.5f, 1.5f);
     int stepped = 0, crossings = 0;
     for (int k = 0; k < 20000; ++k) {
         const Vec3 probe(coord(rng), 0.0f, coord(rng));
-        const float ext[3] = {0.5f, 2.0f, 0.5f};
         dtPolyRef ref = 0;
-        float on[3];
-        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) continue;
-        const uint32_t start = index.dense(uint32_t(ref));
-        const Vec3 from(on[0], on[1], on[2]);
-        if (!index.contains(start, from.x, from.z)) continue;
+        uint32_t start = 0;
+        Vec3 from(0.0f);
+        if (!walk.pointInside(probe, ref, start, from)) continue;
         const Vec3 to(from.x + step(rng), from.y, from.z + step(rng));
         if (index.contains(start, to.x, to.z)) continue;
         ++crossings;
@@ -917,7 +944,6 @@ TEST_F(NavWorldTest, StepIntoANeighbourEndsWhereTheSurfaceWalkEnds) {
         EXPECT_EQ(index.dense(uint32_t(visited[nvisited - 1])), next);
         EXPECT_EQ(std::memcmp(reached, &to.x, sizeof reached), 0);
     }
-    dtFreeNavMeshQuery(query);
     EXPECT_GT(crossings, 1000);
     EXPECT_GT(stepped, crossings / 2);
 }
@@ -927,24 +953,20 @@ TEST_F(NavWorldTest, StepAgainstAWallEndsWhereTheSurfaceWalkEnds) {
     // wall shortcut answers, Detour's own walk along the surface ends on that very point of
     // the start polygon's walls (or finds nothing where the shortcut says so); and the shortcut
     // answers most such moves of a walking agent's size.
-    NavPolyIndex index;
-    index.build(mesh_->detour());
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    ASSERT_TRUE(dtStatusSucceed(query->init(&mesh_->detour(), 256)));
-    dtQueryFilter filter;
-    filter.setIncludeFlags(kNavPolyWalkable);
+    SurfaceWalk walk(mesh_->detour());
+    ASSERT_TRUE(walk.ready);
+    const NavPolyIndex& index = walk.index;
+    const dtNavMeshQuery* query = walk.query;
+    const dtQueryFilter& filter = walk.filter;
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> coord(-34.0f, 34.0f), step(-0.3f, 0.3f), wide(-2.0f, 2.0f);
     int walls = 0, slid = 0, searched = 0;
     for (int k = 0; k < 40000; ++k) {
         const Vec3 probe(coord(rng), 0.0f, coord(rng));
-        const float ext[3] = {0.5f, 2.0f, 0.5f};
         dtPolyRef ref = 0;
-        float on[3];
-        if (dtStatusFailed(query->findNearestPoly(&probe.x, ext, &filter, &ref, on)) || !ref) continue;
-        const uint32_t start = index.dense(uint32_t(ref));
-        const Vec3 from(on[0], on[1], on[2]);
-        if (!index.contains(start, from.x, from.z)) continue;
+        uint32_t start = 0;
+        Vec3 from(0.0f);
+        if (!walk.pointInside(probe, ref, start, from)) continue;
         const bool small = k % 4 != 0;
         const Vec3 to(from.x + (small ? step(rng) : wide(rng)), from.y, from.z + (small ? step(rng) : wide(rng)));
         if (index.contains(start, to.x, to.z) || index.neighbourHolding(start, from, to, filter) != NavPolyIndex::kNone)
@@ -970,7 +992,6 @@ TEST_F(NavWorldTest, StepAgainstAWallEndsWhereTheSurfaceWalkEnds) {
         EXPECT_EQ(std::memcmp(reached, &result.x, sizeof reached), 0)
             << "(" << reached[0] << ", " << reached[2] << ") vs (" << result.x << ", " << result.z << ")";
     }
-    dtFreeNavMeshQuery(query);
     EXPECT_GT(walls, 500);
     EXPECT_GT(slid, walls / 2);
     EXPECT_GT(searched, 0);  // moves that reach past a neighbour's edge are left to the full search
