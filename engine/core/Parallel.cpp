@@ -103,7 +103,8 @@ public:
     Pool& operator=(const Pool&) = delete;
 
     void run(uint32_t count, uint32_t grain, ChunkFn chunk, void* ctx) {
-        // A few chunks per thread, so a slow one is not waited for, and not so many that the
+        // Several chunks per thread, so the threads even out at the end of a region (a chunk
+        // from a thread's own share costs it tens of nanoseconds), and not so many that the
         // claims cost more than the work in them.
         const uint64_t most = uint64_t(kChunksPerThread) * parties_;
         uint64_t chunks = (uint64_t(count) + grain - 1) / grain;
@@ -157,7 +158,7 @@ private:
         alignas(128) std::atomic<uint64_t> finished{0};
     };
 
-    static constexpr uint32_t kChunksPerThread = 4;
+    static constexpr uint32_t kChunksPerThread = 8;  // at most
     static constexpr uint32_t kYieldEvery = 64;  // pauses between yields, when yielding
     // A worker waiting for the next region: pauses only, then pauses and yields, then sleeps.
     static constexpr auto kHot = std::chrono::microseconds(50);

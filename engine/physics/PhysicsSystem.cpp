@@ -505,13 +505,6 @@ bool PhysicsSystem::ignoredBy(BodyHandle h, uint32_t wanted, const void** lines)
     lines[0] = c;
     lines[1] = &go;
     lines[2] = &go.transform();
-    // A handler commonly looks the other object's components up: their list and the first few.
-    const auto& components = go.components();
-    if (!components.empty()) {
-        lines[kFirstComponentLine - 1] = components.data();
-        const size_t shown = std::min<size_t>(components.size(), kComponentLines);
-        for (size_t i = 0; i < shown; ++i) lines[kFirstComponentLine + i] = components[i].get();
-    }
     const Receivers& r = receivers_[k];
     lines[3] = &r;
     if (r.count == Receivers::kUnknown || r.version != go.componentsVersion()) return false;

@@ -128,7 +128,7 @@ private:
     // Whether every behaviour of the body's object that handles `wanted` (a CallbackBits
     // contact bit) ignores contacts now; false when that is not known. Only reads. `lines`
     // gets what delivering to it will read first (collider, object, transform, receivers,
-    // first handler, the object's components), or nulls.
+    // first handler), or nulls.
     bool ignoredBy(BodyHandle h, uint32_t wanted, const void** lines) const;
     // Receivers of list entry k, worked out again from its object's components.
     void refreshReceivers(uint32_t k);
@@ -159,10 +159,7 @@ private:
     std::atomic<bool> posesLeft_{false};  // some entry of poses_ is left to setPoses
     std::vector<uint8_t> ignored_;    // scratch: events no handler of either object acts on
     std::vector<const void*> ahead_;  // scratch: per event, kLinesPerEvent addresses to prefetch
-    // Per side: collider, object, transform, receivers, first handler, the object's component
-    // list and its first kComponentLines components.
-    static constexpr uint32_t kComponentLines = 10, kFirstComponentLine = 6;
-    static constexpr uint32_t kLinesPerSide = kFirstComponentLine + kComponentLines, kLinesPerEvent = 2 * kLinesPerSide;
+    static constexpr uint32_t kLinesPerSide = 5, kLinesPerEvent = 2 * kLinesPerSide;
     std::vector<engine::core::Ref<engine::core::Behaviour>> calls_;  // scratch of deliver
 };
 

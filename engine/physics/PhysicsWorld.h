@@ -25,7 +25,8 @@ struct PhysicsWorldSettings {
     // come from a uniform grid, those with other bodies from a query of Box2D's tree per circle.
     // Same events as the Box2D path, several times cheaper with thousands of characters.
     bool circleTriggerGrid = false;
-    // Grid cell edge in metres; 0 picks four times the typical (90th-percentile) radius. Only speed
+    // Grid cell edge in metres; 0 picks twice the typical (90th-percentile) radius (four times
+    // when most circles are on one layer that meets no one of its own). Only speed
     // depends on it. [Limits: >= 0]
     float gridCellSize = 0;
 };

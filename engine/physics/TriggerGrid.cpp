@@ -49,8 +49,9 @@ void TriggerGrid::fillStrip(uint32_t s, const std::vector<Member>& members, cons
     // near_ has a border of one empty cell all round: rows z0 + 1 to z1 are the strip's, the
     // first strip clears the top border row and the last the bottom one.
     const uint32_t pitch = nx + 2;
-    uint32_t* near = near_.data();
-    std::fill(near + size_t(z0 + (s == 0 ? 0 : 1)) * pitch, near + size_t(z1 + (z1 == nz_ ? 2 : 1)) * pitch, 0u);
+    // Only passive members read it.
+    uint32_t* near = passive_ != kNoLayer ? near_.data() : nullptr;
+    if (near) std::fill(near + size_t(z0 + (s == 0 ? 0 : 1)) * pitch, near + size_t(z1 + (z1 == nz_ ? 2 : 1)) * pitch, 0u);
 
     // Counting sort of the strip's members by cell, in member order within a cell: counts,
     // then each cell's end, then filled from the back so each ends at its start.
@@ -77,10 +78,12 @@ void TriggerGrid::fillStrip(uint32_t s, const std::vector<Member>& members, cons
             const Member& m = members[i];
             const uint32_t k = --start[lc];
             const uint32_t bit = 1u << m.layer;
-            uint32_t* n3 = near + size_t((packed >> 16) + 1) * pitch + (packed & 0xFFFFu);
-            n3[0] |= bit;
-            n3[1] |= bit;
-            n3[2] |= bit;
+            if (near) {
+                uint32_t* n3 = near + size_t((packed >> 16) + 1) * pitch + (packed & 0xFFFFu);
+                n3[0] |= bit;
+                n3[1] |= bit;
+                n3[2] |= bit;
+            }
             ax_[k] = m.x;
             az_[k] = m.z;
             ar_[k] = m.r;
@@ -108,7 +111,7 @@ void TriggerGrid::fillStrip(uint32_t s, const std::vector<Member>& members, cons
         for (int64_t gz = gz0; gz <= gz1; ++gz)
             for (int64_t gx = x0; gx <= x1; ++gx) {
                 largeLayers_[static_cast<size_t>(gz * nx + gx)] |= bit;
-                near[static_cast<size_t>((gz + 1) * pitch + gx + 1)] |= bit;
+                if (near) near[static_cast<size_t>((gz + 1) * pitch + gx + 1)] |= bit;
             }
     }
 }
@@ -223,11 +226,11 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
     const size_t n = members.size();
     if (n < 2) return;
 
-    // Cells two typical diameters wide (four times the 90th-percentile radius unless set), so
-    // that overlapping circles of that size sit in the same or adjacent cells; narrower cells
-    // measured dearer in a walking crowd (more cells to clear and walk than candidates saved).
-    // The few circles wider than a cell (scan volumes) stay out of the grid and are looked up
-    // from the cells they reach.
+    // Cells one typical diameter wide (twice the 90th-percentile radius unless set), so that
+    // overlapping circles of that size sit in the same or adjacent cells; two diameters when
+    // most members are passive (few are binned, and then the cells to clear and walk cost
+    // more than the candidates the narrower cells save). The few circles wider than a cell
+    // (scan volumes) stay out of the grid and are looked up from the cells they reach.
     double cell = cellSize_;
     if (!(cell > 0)) {
         if (n != autoCellCount_ || ++autoCellAge_ >= kCellRepick) {
@@ -235,11 +238,12 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
             for (size_t i = 0; i < n; ++i) radii_[i] = members[i].r;
             const size_t k = (n * 9) / 10;
             std::nth_element(radii_.begin(), radii_.begin() + static_cast<std::ptrdiff_t>(k), radii_.end());
-            autoCell_ = 4.0 * radii_[k];
+            autoCell_ = 2.0 * radii_[k];
             autoCellCount_ = n;
             autoCellAge_ = 0;
         }
         cell = autoCell_;
+        if (passive_ != kNoLayer && 2 * size_t(passiveCount_) > n) cell *= 2;
     }
     if (!(cell > 0)) cell = 1;
 
@@ -427,6 +431,7 @@ void TriggerGrid::findPairs(const std::vector<Member>& members, const LayerMatri
             }
         }
         passive_ = best;
+        passiveCount_ = bestCount;
     }
 
     // The strips' and chunks' pairs, then the wide circles' among themselves.

@@ -41,8 +41,9 @@ public:
     // [n * c / chunks, n * (c + 1) / chunks).
     static uint32_t chunksFor(size_t n);
 
-    // Cell edge; 0 picks four times the 90th-percentile radius. Circles wider than a cell are
-    // handled apart from the grid, so any value is correct and only speed depends on it.
+    // Cell edge; 0 picks twice the 90th-percentile radius (four times when most members are
+    // passive). Circles wider than a cell are handled apart from the grid, so any value is
+    // correct and only speed depends on it.
     void setCellSize(float cellSize) { cellSize_ = cellSize; }
 
     // Appends to `entered` the pairs that overlap now and did not in the previous update: member
@@ -107,6 +108,7 @@ private:
     static constexpr uint32_t kNoLayer = 32;
     uint32_t passive_ = kNoLayer;  // the passive layer of this update, picked by the last
     uint32_t passiveMeets_ = 0;    // the layers that meet it
+    uint32_t passiveCount_ = 0;    // its members in the last update
 
     std::vector<Key> prev_;  // last update's overlapping pairs, sorted
     std::vector<Key> cur_, merge_;
