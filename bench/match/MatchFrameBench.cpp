@@ -240,7 +240,7 @@ void BM_MatchMemory(benchmark::State& state) {
         throng::shutdown();
         return h;
     };
-    double perFollower = 0, mappedPerFollower = 0;
+    double arenaPerFollower = 0, mappedPerFollower = 0;
     for (auto _ : state) {
         const Held none = heldAfterStart(0);
         const Held many = heldAfterStart(followers);
@@ -248,13 +248,15 @@ void BM_MatchMemory(benchmark::State& state) {
             state.SkipWithError("the game scene did not load");
             return;
         }
-        perFollower = (many.arena - none.arena) / followers;
+        arenaPerFollower = (many.arena - none.arena) / followers;
         mappedPerFollower = (many.mapped - none.mapped) / followers;
     }
     state.counters["followers"] = followers;
-    state.counters["bytes_per_follower"] = perFollower;
-    // Large blocks (malloc maps those of 128 KB and more on their own, a threshold that rises
-    // as such blocks are freed), not in bytes_per_follower.
+    // The whole heap a follower costs. Its two parts move between each other from run to run:
+    // malloc maps blocks of 128 KB and more on their own, a threshold that rises as such blocks
+    // are freed, so the same table may land in either.
+    state.counters["bytes_per_follower"] = arenaPerFollower + mappedPerFollower;
+    state.counters["arena_per_follower"] = arenaPerFollower;
     state.counters["mapped_per_follower"] = mappedPerFollower;
 }
 BENCHMARK(BM_MatchMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

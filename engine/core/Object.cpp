@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/Growth.h"
+
 namespace engine::core {
 
 struct ObjectRegistry {
@@ -26,6 +28,8 @@ Object::Object(const Object&) { registerSelf(); }
 void Object::registerSelf() {
     ObjectRegistry& r = registry();
     if (r.freeSlots.empty()) {
+        engine::core::roomForOneMore(r.slots);
+        engine::core::roomForOneMore(r.ids);
         r.slots.push_back({this, 1});
         r.ids.push_back(0);
         slot_ = static_cast<uint32_t>(r.slots.size() - 1);

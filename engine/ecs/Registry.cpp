@@ -8,6 +8,7 @@ Entity Registry::create() {
         free_.pop_back();
         return Entity{i, generations_[i]};
     }
+    engine::core::roomForOneMore(generations_);
     generations_.push_back(1);
     return Entity{static_cast<uint32_t>(generations_.size() - 1), 1};
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Growth.h"
+
 namespace engine::ecs {
 
 struct Entity {
@@ -31,7 +33,10 @@ public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     T& add(Entity e, T value) {
-        if (e.index >= sparse_.size()) sparse_.resize(e.index + 1, kNone);
+        if (e.index >= sparse_.size()) {
+            engine::core::roomFor(sparse_, e.index + 1);
+            sparse_.resize(e.index + 1, kNone);
+        }
         uint32_t& slot = sparse_[e.index];
         if (slot != kNone) {
             dense_[slot] = std::move(value);
@@ -39,6 +44,8 @@ public:
             return dense_[slot];
         }
         slot = static_cast<uint32_t>(dense_.size());
+        engine::core::roomForOneMore(dense_);
+        engine::core::roomForOneMore(entities_);
         dense_.push_back(std::move(value));
         entities_.push_back(e);
         return dense_.back();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/FrameProfile.h"
+#include "engine/core/Growth.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/Log.h"
@@ -209,6 +210,11 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     c.body_ = h;
     c.systemId_ = id_;
     c.listIndex_ = static_cast<uint32_t>(colliders_.size());
+    engine::core::roomForOneMore(colliders_);
+    engine::core::roomForOneMore(rows_);
+    engine::core::roomForOneMore(shapes_);
+    engine::core::roomForOneMore(pushed_);
+    engine::core::roomForOneMore(receivers_);
     colliders_.push_back(&c);
     Row row;
     row.transform = &t;
@@ -223,7 +229,10 @@ void PhysicsSystem::add(Collider& c, const Rigidbody* leaving) {
     pushed_.push_back(g);
     receivers_.emplace_back();
     refreshReceivers(c.listIndex_);  // now, so that its first contacts can be screened too
-    if (byBody_.size() <= h.index) byBody_.resize(h.index + 1, nullptr);
+    if (byBody_.size() <= h.index) {
+        engine::core::roomFor(byBody_, h.index + 1);
+        byBody_.resize(h.index + 1, nullptr);
+    }
     byBody_[h.index] = &c;
     c.pushed_ = {d.trigger, d.motion, d.userValue};
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/Growth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Parallel.h"
 #include "engine/core/StableMath.h"
@@ -359,6 +360,7 @@ BodyHandle PhysicsWorld::createBody(const BodyDesc& d) {
         im.freeSlots.pop_back();
     } else {
         index = static_cast<uint32_t>(im.slots.size());
+        engine::core::roomForOneMore(im.slots);
         im.slots.emplace_back();
     }
     Impl::Slot& s = im.slots[index];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Growth.h"
+
 namespace engine::render {
 
 template <class Owner, class Row>
@@ -14,6 +16,9 @@ public:
     // Appends a row for owner and stores its index in *indexSlot (kept current on removals).
     void add(Owner* owner, uint32_t* indexSlot, const Row& row) {
         *indexSlot = static_cast<uint32_t>(rows_.size());
+        engine::core::roomForOneMore(rows_);
+        engine::core::roomForOneMore(owners_);
+        engine::core::roomForOneMore(slots_);
         rows_.push_back(row);
         owners_.push_back(owner);
         slots_.push_back(indexSlot);
