@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the benchmarks side by side in one go and writes their figures to OUT (default
+# Runs the benchmarks one after another in one go and writes their figures to OUT (default
 # build/bench-results): every Google Benchmark three times (mean, median, min), the
 # instructions per frame under callgrind (the machine's load does not move those), and the
 # wall time of headless Metropolis matches. docs/performance.md is written from these.
@@ -25,7 +25,9 @@ gbench() {  # NAME ARGS...
     echo "bench/run.sh: $name exited with an error; its figures above may be incomplete" >&2
 }
 # Instructions per measured frame (callgrind counts only inside measuredFrame / the crowd
-# update), one counting run per benchmark at once on the counting cores, beside the timed runs.
+# update), one counting run per benchmark at once on the counting cores, before the timed runs:
+# four callgrind runs beside them slowed the one-thread 10,000 frame by up to half again on
+# this machine (shared last-level cache), though they run on other cores.
 count() {  # INDEX FILTER
   local toggle='*measuredFrame*' log frames ir
   case $2 in BM_DetourCrowd*) toggle='*measuredCrowdUpdate*' ;; esac
@@ -48,6 +50,9 @@ if command -v valgrind >/dev/null; then
     counting+=($!)
     i=$((i + 1))
   done
+  wait "${counting[@]}" || true
+  cat "$out"/instructions.*.tmp 2>/dev/null | tee "$out/instructions.txt" || true
+  rm -f "$out"/instructions.*.tmp
 fi
 
 if [ -z "${SKIP_MATCH:-}" ]; then
@@ -90,8 +95,3 @@ if command -v xvfb-run >/dev/null; then
   done
 fi
 
-if [ ${#counting[@]} -gt 0 ]; then
-  wait "${counting[@]}" || true
-  cat "$out"/instructions.*.tmp 2>/dev/null | tee "$out/instructions.txt" || true
-  rm -f "$out"/instructions.*.tmp
-fi

@@ -36,7 +36,7 @@ SlabPool::SlabPool(size_t objectSize, size_t alignment, uint32_t slotsPerBlock, 
 }
 
 SlabPool::~SlabPool() {
-    for (Block& b : blocks_) ::operator delete(b.base, b.slots * slotSize_, std::align_val_t(blockAlignment_));
+    for (Block& b : blocks_) ::operator delete(b.base, std::align_val_t(blockAlignment_));
 }
 
 SlabPool::Block* SlabPool::newBlock() {
@@ -126,7 +126,7 @@ void SlabPool::dropBlock(size_t index) {
     blocks_.erase(blocks_.begin() + std::ptrdiff_t(index));
     SLAB_UNPOISON(base, bytes);
     bytesHeld_ -= bytes;
-    ::operator delete(base, bytes, std::align_val_t(blockAlignment_));
+    ::operator delete(base, std::align_val_t(blockAlignment_));
 }
 
 size_t SlabPool::liveCount() const {
