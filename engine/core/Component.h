@@ -128,28 +128,15 @@ private:
     static constexpr uint16_t kManyRoutines = 0xFFFF;
 };
 
-namespace detail {
-// Components of one type come from that type's pool, so the same component of many
-// characters lies side by side. A class derived further (whose size differs) is left to the
-// heap; new and delete of an object see the same size, so they always agree.
-template <class T>
-void* componentNew(size_t size) {
-    if (size != sizeof(T)) return ::operator new(size);
-    return slabPoolOf<T, false>().allocate();
-}
-template <class T>
-void componentDelete(void* p, size_t size) {
-    if (size != sizeof(T)) return ::operator delete(p);
-    slabPoolOf<T, false>().release(p);
-}
-}  // namespace detail
 
 template <class T, class Base = Component>
 class ComponentOf : public Base {
 public:
     using Base::Base;
-    static void* operator new(size_t size) { return detail::componentNew<T>(size); }
-    static void operator delete(void* p, size_t size) { detail::componentDelete<T>(p, size); }
+    // Components of one type come from that type's pool, so the same component of many
+    // characters lies side by side.
+    static void* operator new(size_t size) { return slabNew<T, false>(size); }
+    static void operator delete(void* p, size_t size) { slabDelete<T, false>(p, size); }
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
     }
@@ -210,8 +197,8 @@ template <class T, class Base = Behaviour>
 class BehaviourOf : public Base {
 public:
     using Base::Base;
-    static void* operator new(size_t size) { return detail::componentNew<T>(size); }
-    static void operator delete(void* p, size_t size) { detail::componentDelete<T>(p, size); }
+    static void* operator new(size_t size) { return slabNew<T, false>(size); }
+    static void operator delete(void* p, size_t size) { slabDelete<T, false>(p, size); }
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
     }

@@ -12,15 +12,9 @@ const std::string* untagged() {
 }
 }  // namespace
 
-void* GameObject::operator new(size_t size) {
-    if (size != sizeof(GameObject)) return ::operator new(size);  // cannot happen: the class is final
-    return slabPoolOf<GameObject>().allocate();
-}
+void* GameObject::operator new(size_t size) { return slabNew<GameObject>(size); }
 
-void GameObject::operator delete(void* p, size_t size) {
-    if (size != sizeof(GameObject)) return ::operator delete(p);
-    slabPoolOf<GameObject>().release(p);
-}
+void GameObject::operator delete(void* p, size_t size) { slabDelete<GameObject>(p, size); }
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), tag_(untagged()) {
     auto t = std::make_unique<Transform>();

@@ -81,4 +81,18 @@ SlabPool& slabPoolOf() {
     return *pool;
 }
 
+// operator new / delete of a type whose objects come from its pool. A class derived further
+// (whose size differs) is left to the heap; new and delete of an object see the same size,
+// so they always agree.
+template <class T, bool LineAligned = true>
+void* slabNew(size_t size) {
+    if (size != sizeof(T)) return ::operator new(size);
+    return slabPoolOf<T, LineAligned>().allocate();
+}
+template <class T, bool LineAligned = true>
+void slabDelete(void* p, size_t size) {
+    if (size != sizeof(T)) return ::operator delete(p);
+    slabPoolOf<T, LineAligned>().release(p);
+}
+
 }  // namespace engine::core

@@ -14,15 +14,9 @@ Transform::Transform(const Transform& other)
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
 
-void* Transform::operator new(size_t size) {
-    if (size != sizeof(Transform)) return ::operator new(size);  // cannot happen: the class is final
-    return slabPoolOf<Transform>().allocate();
-}
+void* Transform::operator new(size_t size) { return slabNew<Transform>(size); }
 
-void Transform::operator delete(void* p, size_t size) {
-    if (size != sizeof(Transform)) return ::operator delete(p);
-    slabPoolOf<Transform>().release(p);
-}
+void Transform::operator delete(void* p, size_t size) { slabDelete<Transform>(p, size); }
 
 void Transform::layoutChecks() {
     // The passes over every character touch only the first cache line of a transform.
