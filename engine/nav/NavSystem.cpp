@@ -191,10 +191,10 @@ void NavSystem::registerAgent(NavMeshAgent& agent) {
     world_.setRotation(agent.handle_, t.rotation());
     agent.systemId_ = id_;
     agent.systemIndex_ = uint32_t(agents_.size());
-    makeRoom(agents_);
-    makeRoom(transforms_);
-    makeRoom(handles_);
-    makeRoom(written_);
+    engine::core::roomForOneMore(agents_);
+    engine::core::roomForOneMore(transforms_);
+    engine::core::roomForOneMore(handles_);
+    engine::core::roomForOneMore(written_);
     agents_.push_back(&agent);
     transforms_.push_back(&t);
     handles_.push_back(agent.handle_);

@@ -389,13 +389,13 @@ NavAgentHandle NavWorld::addAgent(const Vec3& position, const NavAgentParams& p)
         freeSlots_.pop_back();
     } else {
         slot = uint32_t(slotDense_.size());
-        makeRoom(slotDense_);
-        makeRoom(slotGeneration_);
+        engine::core::roomForOneMore(slotDense_);
+        engine::core::roomForOneMore(slotGeneration_);
         slotDense_.push_back(kNone);
         slotGeneration_.push_back(1);
     }
     const uint32_t i = agentCount();
-    forEachColumn([](auto& column) { makeRoom(column); });
+    forEachColumn([](auto& column) { engine::core::roomForOneMore(column); });
     pos_.push_back(position);
     vel_.push_back(Vec3(0.0f));
     dest_.push_back(position);
@@ -1106,9 +1106,9 @@ void NavWorld::storeInCellOrder() {
         // The column takes the scratch's buffer and leaves its own as the next column's scratch;
         // one far larger than the crowd (agents gone) is swapped for a fresh one with a little
         // room, so a crowd that shrinks gives its memory back at its next reorder.
-        if (scratch->capacity() < n || scratch->capacity() > 2 * roomFor(n)) {
+        if (scratch->capacity() < n || scratch->capacity() > 2 * engine::core::grownCapacity(n)) {
             release(*scratch);
-            scratch->reserve(roomFor(n));
+            scratch->reserve(engine::core::grownCapacity(n));
         }
         scratch->resize(n);
         T* out = scratch->data();
